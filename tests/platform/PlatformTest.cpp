@@ -1,0 +1,94 @@
+#include "platform/AnsiCodePage.h"
+#include "platform/DataFolder.h"
+#include "platform/HiddenFile.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace quorvex::platform;
+
+namespace {
+
+// Sets (or with nullptr removes) an environment variable for one scope.
+class EnvScope {
+public:
+    EnvScope(const char* name, const char* value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+        value ? (void)qputenv(name, value) : (void)qunsetenv(name);
+    }
+    ~EnvScope() { m_had ? (void)qputenv(m_name, m_old) : (void)qunsetenv(m_name); }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
+
+TEST(Platform, DataFolderFollowsXdgAndOverride) {
+    quorvex::test::TempDir tmp;
+    setDataFolder(QString());
+    {
+        EnvScope xdg("XDG_DATA_HOME", QFile::encodeName(tmp.path()).constData());
+        EXPECT_EQ(dataFolder(), tmp.path() + "/quorvex");
+        EXPECT_EQ(dataFile("qx.cfg"), tmp.path() + "/quorvex/qx.cfg");
+        EXPECT_FALSE(QFileInfo::exists(dataFolder())); // created on first write, not on lookup
+        EXPECT_TRUE(ensureDataFolder());
+        EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
+    }
+    {
+        // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
+        EnvScope xdg("XDG_DATA_HOME", "relative/path");
+        EXPECT_EQ(dataFolder(), QDir::homePath() + "/.local/share/quorvex");
+    }
+    {
+        EnvScope xdg("XDG_DATA_HOME", nullptr);
+        EXPECT_EQ(dataFolder(), QDir::homePath() + "/.local/share/quorvex");
+    }
+
+    // The caller's folder wins (trailing separators dropped) until it is cleared again.
+    setDataFolder(tmp.path() + "/cfg/");
+    EXPECT_EQ(dataFolder(), tmp.path() + "/cfg");
+    EXPECT_TRUE(ensureDataFolder());
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/cfg").isDir());
+    setDataFolder(QString());
+    EXPECT_NE(dataFolder(), tmp.path() + "/cfg");
+
+    // A folder that cannot be created is reported, not ignored.
+    const QString blocker = tmp.write("plainfile", "x");
+    setDataFolder(blocker + "/sub");
+    EXPECT_FALSE(ensureDataFolder());
+    setDataFolder(QString());
+}
+
+TEST(Platform, AnsiCodePageDecision) {
+    {
+        EnvScope cp("QUORVEX_ANSI_CODEPAGE", nullptr);
+        EXPECT_EQ(ansiCodePageName(), QByteArray("windows-1250"));
+    }
+    {
+        EnvScope cp("QUORVEX_ANSI_CODEPAGE", "windows-1252");
+        EXPECT_EQ(ansiCodePageName(), QByteArray("windows-1252"));
+    }
+    {
+        EnvScope cp("QUORVEX_ANSI_CODEPAGE", "no-such-codepage");
+        EXPECT_EQ(ansiCodePageName(), QByteArray("windows-1250"));
+    }
+}
+
+TEST(Platform, HiddenFiles) {
+    const std::pair<QString, bool> table[] = {
+        {".bashrc", true}, {"a.txt", false}, {"a.hidden", false}, {".", true},
+        {"/home/u/.config", true}, {"/home/u/.config/", true}, {"/home/u/.config/x.ini", false},
+        {"/home/u/doc.txt", false},
+    };
+    for (const auto& [path, hidden] : table)
+        EXPECT_EQ(isHiddenPath(path), hidden) << path.toStdString();
+    EXPECT_TRUE(isHiddenName(".git"));
+    EXPECT_FALSE(isHiddenName("git."));
+    EXPECT_FALSE(isSystemPath("/etc/passwd"));
+}
