@@ -7,14 +7,12 @@
 #include "encoding/EncodingDetection.h"
 #include "encoding/TextEncoding.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -36,9 +34,9 @@ QString corpusDir() {
 
 // Czech prose with line breaks: the kind of text the program is for.
 QString proseOfLength(qsizetype chars) {
-    static const QString words[] = {"Příliš", "žluťoučký", "kůň", "úpěl", "ďábelské", "ódy", "a",
-                                    "text", "soubor", "nahradit", "the", "quick", "brown", "fox",
-                                    "12345", "řádek", "Ěščřžýáíé", "končí"};
+    static const QString words[] = {"Příliš", "žluťoučký", "kůň",    "úpěl",     "ďábelské",  "ódy",
+                                    "a",      "text",      "soubor", "nahradit", "the",       "quick",
+                                    "brown",  "fox",       "12345",  "řádek",    "Ěščřžýáíé", "končí"};
     QRandomGenerator rng(5302);
     QString s;
     s.reserve(chars + 32);
@@ -62,8 +60,7 @@ QByteArray contentOf(const QString& kind, qsizetype approxBytes) {
     if (kind == "ascii") {
         QByteArray a = proseOfLength(approxBytes).toUtf8();
         for (char& c : a)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                c = 'x';
+            if (static_cast<unsigned char>(c) >= 0x80) c = 'x';
         return a;
     }
     if (kind == "binary") {
@@ -80,10 +77,8 @@ QByteArray contentOf(const QString& kind, qsizetype approxBytes) {
         return e.GetPreamble() + e.encode(text);
     }
     const QString text = proseOfLength(approxBytes * 9 / 10);
-    if (kind == "utf8bom")
-        return TextEncoding::utf8().GetPreamble() + text.toUtf8();
-    if (kind == "utf8")
-        return text.toUtf8();
+    if (kind == "utf8bom") return TextEncoding::utf8().GetPreamble() + text.toUtf8();
+    if (kind == "utf8") return text.toUtf8();
     return TextEncoding::ansi().encode(text); // "cp1250"
 }
 
@@ -110,7 +105,8 @@ void buildCorpus() {
                 const QString path = QStringLiteral("%1/%2_%3_%4.txt").arg(dir, cls.cls, kind).arg(i);
                 QFile f(path);
                 if (f.size() != content.size() || !f.exists()) {
-                    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size()) {
+                    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                        f.write(content) != content.size()) {
                         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
                         std::exit(1);
                     }
@@ -157,8 +153,7 @@ void BM_Cat(benchmark::State& state, const QString& cls) {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start("cat", args);
-        if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            state.SkipWithError("cat failed");
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) state.SkipWithError("cat failed");
     }
     state.SetBytesProcessed(state.iterations() * totalBytes(files));
 }
@@ -166,8 +161,7 @@ void BM_Cat(benchmark::State& state, const QString& cls) {
 void BM_Decode(benchmark::State& state, const QString& kind) {
     const Sample* sample = nullptr;
     for (const auto& s : corpus()["large"])
-        if (s.kind == kind)
-            sample = &s;
+        if (s.kind == kind) sample = &s;
     QFile f(sample->path);
     f.open(QIODevice::ReadOnly);
     const QByteArray bytes = f.readAll();
@@ -189,9 +183,15 @@ int main(int argc, char** argv) {
     buildCorpus();
     for (const QString cls : {"small", "large"}) {
         const std::string c = cls.toStdString();
-        benchmark::RegisterBenchmark(("Cat/" + c).c_str(), BM_Cat, cls)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ReadAll/" + c).c_str(), BM_ReadAll, cls)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Detect/" + c).c_str(), BM_Detect, cls)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Cat/" + c).c_str(), BM_Cat, cls)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ReadAll/" + c).c_str(), BM_ReadAll, cls)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Detect/" + c).c_str(), BM_Detect, cls)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     }
     for (const QString kind : {"utf8", "utf8bom", "cp1250", "utf16le"})
         benchmark::RegisterBenchmark(("Decode/" + kind.toStdString()).c_str(), BM_Decode, kind)

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QRegularExpression>
-
 #include <cstdio>
 
 namespace {
@@ -14,15 +13,12 @@ bool displayAvailable() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
         return true; // offscreen, vnc, ... : the caller chose a platform that needs no display
-    if (!qgetenv("WAYLAND_DISPLAY").isEmpty())
-        return true;
+    if (!qgetenv("WAYLAND_DISPLAY").isEmpty()) return true;
     const QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
-        return false;
+    if (display.isEmpty()) return false;
     // A local display ":N" lives behind /tmp/.X11-unix/XN; a stale DISPLAY would make Qt abort.
     const auto local = QRegularExpression(QStringLiteral("^:(\\d+)(\\.\\d+)?$")).match(display);
-    if (local.hasMatch())
-        return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + local.captured(1));
+    if (local.hasMatch()) return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + local.captured(1));
     return true;
 }
 
@@ -30,10 +26,11 @@ bool displayAvailable() {
 
 int main(int argc, char* argv[]) {
     if (!displayAvailable()) {
-        std::fprintf(stderr,
-                     "quorvex: no graphical display found (DISPLAY and WAYLAND_DISPLAY name no running display).\n"
-                     "Start it inside a desktop session, or under a virtual display such as "
-                     "\"xvfb-run build/quorvex\".\n");
+        std::fprintf(
+            stderr,
+            "quorvex: no graphical display found (DISPLAY and WAYLAND_DISPLAY name no running display).\n"
+            "Start it inside a desktop session, or under a virtual display such as "
+            "\"xvfb-run build/quorvex\".\n");
         return 2;
     }
     QApplication app(argc, argv);

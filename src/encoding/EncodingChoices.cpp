@@ -12,10 +12,10 @@ QStringList inputEncodingChoiceItems() {
 }
 
 QStringList outputEncodingChoiceItems() {
-    return {QStringLiteral("kódování nechat"),       QStringLiteral("uložit v ANSI"),
-            QStringLiteral("uložit v UTF-8"),        QStringLiteral("uložit v UTF-8 no BOM"),
-            QStringLiteral("uložit v UTF-7"),        QStringLiteral("uložit v UTF-16 LE"),
-            QStringLiteral("uložit v UTF-16 BE"),    QString()};
+    return {QStringLiteral("kódování nechat"),    QStringLiteral("uložit v ANSI"),
+            QStringLiteral("uložit v UTF-8"),     QStringLiteral("uložit v UTF-8 no BOM"),
+            QStringLiteral("uložit v UTF-7"),     QStringLiteral("uložit v UTF-16 LE"),
+            QStringLiteral("uložit v UTF-16 BE"), QString()};
 }
 
 LocalText inputEncodingChoiceHint() {
@@ -46,31 +46,36 @@ QString switchEncodingChoiceItem(const QString& item, bool toEnglish) {
 }
 
 ReadEncoding chooseReadEncoding(int inputChoice, const QString& encodingInTag, QByteArrayView head) {
-    if (inputChoice == InputUtf8NoBom || (inputChoice == InputAutoDetect && encodingInTag == EncodingTag::Utf8N))
+    if (inputChoice == InputUtf8NoBom ||
+        (inputChoice == InputAutoDetect && encodingInTag == EncodingTag::Utf8N))
         return {&TextEncoding::utf8NoBom(), EncodingTag::Utf8N, 0};
     if (inputChoice == InputAnsi || (inputChoice == InputAutoDetect && encodingInTag == EncodingTag::Ansi))
         return {&TextEncoding::ansi(), EncodingTag::Ansi, 0};
 
     // A file with a byte-order mark: the mark decides, and its bytes are carried over as they are.
     const QString bom = bomEncodingName(head);
-    if (bom == EncodingName::Utf8)
-        return {&TextEncoding::utf8(), EncodingTag::Utf8, 3};
-    if (bom == EncodingName::Unicode)
-        return {&TextEncoding::utf16LE(), EncodingTag::Unicode, 2};
-    if (bom == EncodingName::UnicodeBE)
-        return {&TextEncoding::utf16BE(), EncodingTag::UnicodeBE, 2};
+    if (bom == EncodingName::Utf8) return {&TextEncoding::utf8(), EncodingTag::Utf8, 3};
+    if (bom == EncodingName::Unicode) return {&TextEncoding::utf16LE(), EncodingTag::Unicode, 2};
+    if (bom == EncodingName::UnicodeBE) return {&TextEncoding::utf16BE(), EncodingTag::UnicodeBE, 2};
     return {&TextEncoding::ansi(), EncodingTag::Ansi, 0};
 }
 
 OutputTarget outputTarget(int outputChoice) {
     switch (outputChoice) {
-    case OutputAnsi: return {&TextEncoding::ansi(), EncodingTag::Ansi};
-    case OutputUtf8: return {&TextEncoding::utf8(), EncodingTag::Utf8};
-    case OutputUtf8NoBom: return {&TextEncoding::utf8NoBom(), EncodingTag::Utf8N};
-    case OutputUtf7: return {&TextEncoding::utf7(), EncodingTag::Utf7};
-    case OutputUtf16LE: return {&TextEncoding::utf16LE(), EncodingTag::Unicode};
-    case OutputUtf16BE: return {&TextEncoding::utf16BE(), EncodingTag::UnicodeBE};
-    default: return {};
+    case OutputAnsi:
+        return {&TextEncoding::ansi(), EncodingTag::Ansi};
+    case OutputUtf8:
+        return {&TextEncoding::utf8(), EncodingTag::Utf8};
+    case OutputUtf8NoBom:
+        return {&TextEncoding::utf8NoBom(), EncodingTag::Utf8N};
+    case OutputUtf7:
+        return {&TextEncoding::utf7(), EncodingTag::Utf7};
+    case OutputUtf16LE:
+        return {&TextEncoding::utf16LE(), EncodingTag::Unicode};
+    case OutputUtf16BE:
+        return {&TextEncoding::utf16BE(), EncodingTag::UnicodeBE};
+    default:
+        return {};
     }
 }
 
@@ -78,8 +83,7 @@ OutputConversion convertForOutput(QByteArrayView fileBytes, const TextEncoding& 
                                   int outputChoice, const QString& readTag) {
     OutputConversion result;
     const OutputTarget target = outputTarget(outputChoice);
-    if (!target.encoding || target.tag == readTag)
-        return result;
+    if (!target.encoding || target.tag == readTag) return result;
 
     const qsizetype skip = std::clamp<qsizetype>(preambleSize, 0, fileBytes.size());
     const std::optional<QString> text = origin.decode(fileBytes.sliced(skip));

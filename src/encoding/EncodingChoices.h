@@ -41,8 +41,8 @@ QString switchEncodingChoiceItem(const QString& item, bool toEnglish);
 // The encoding, tag and kept preamble a replacement run reads one file with.
 struct ReadEncoding {
     const TextEncoding* encoding = nullptr;
-    QString tag;             // an EncodingTag value
-    int preambleSize = 0;    // bytes at the start copied unchanged, not decoded
+    QString tag;          // an EncodingTag value
+    int preambleSize = 0; // bytes at the start copied unchanged, not decoded
 };
 
 // inputChoice: 0 detect, 1 UTF-8 without BOM, 2 ANSI. encodingInTag: the run tag of the file's

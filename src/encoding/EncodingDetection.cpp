@@ -4,9 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace quorvex::encoding {
 
@@ -25,10 +24,8 @@ qint64 readFull(QFile& f, unsigned char* buf, qint64 len) {
     qint64 got = 0;
     while (got < len) {
         const qint64 r = f.read(reinterpret_cast<char*>(buf) + got, len - got);
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
+        if (r < 0) return -1;
+        if (r == 0) break;
         got += r;
     }
     return got;
@@ -39,11 +36,11 @@ qint64 readFull(QFile& f, unsigned char* buf, qint64 len) {
 bool openForDetection(const QString& path, QFile& f, EncodingDetection* failure) {
     const QFileInfo info(path);
     failure->name = EncodingName::NotFound;
-    if (!info.exists())
-        return false;
+    if (!info.exists()) return false;
     if (!info.isFile()) {
         failure->readError = true;
-        failure->errorText = info.isDir() ? QStringLiteral("is a folder") : QStringLiteral("not a regular file");
+        failure->errorText =
+            info.isDir() ? QStringLiteral("is a folder") : QStringLiteral("not a regular file");
         return false;
     }
     f.setFileName(path);
@@ -60,12 +57,10 @@ QByteArray readHead(const QString& path, qint64 len, bool* ok) {
     QFile f;
     EncodingDetection failure;
     *ok = false;
-    if (!openForDetection(path, f, &failure))
-        return {};
+    if (!openForDetection(path, f, &failure)) return {};
     QByteArray head(len, Qt::Uninitialized);
     const qint64 got = readFull(f, reinterpret_cast<unsigned char*>(head.data()), len);
-    if (got < 0)
-        return {};
+    if (got < 0) return {};
     head.truncate(got);
     *ok = true;
     return head;
@@ -75,12 +70,9 @@ QByteArray readHead(const QString& path, qint64 len, bool* ok) {
 
 QString bomEncodingName(QByteArrayView head) {
     head = head.first(qMin(head.size(), kBomProbeBytes));
-    if (startsWith(head, "\xEF\xBB\xBF", 3))
-        return EncodingName::Utf8;
-    if (startsWith(head, "\xFF\xFE", 2))
-        return EncodingName::Unicode;
-    if (startsWith(head, "\xFE\xFF", 2))
-        return EncodingName::UnicodeBE;
+    if (startsWith(head, "\xEF\xBB\xBF", 3)) return EncodingName::Utf8;
+    if (startsWith(head, "\xFF\xFE", 2)) return EncodingName::Unicode;
+    if (startsWith(head, "\xFE\xFF", 2)) return EncodingName::UnicodeBE;
     return EncodingName::AnsiOrUtf8N;
 }
 
@@ -97,8 +89,7 @@ bool isTextBytes(QByteArrayView bytes) {
 
 QString detectEncodingNameOf(QByteArrayView bytes) {
     QString name = bomEncodingName(bytes);
-    if (name != EncodingName::AnsiOrUtf8N)
-        return name;
+    if (name != EncodingName::AnsiOrUtf8N) return name;
     if (mayBeUtf8(bytes)) {
         const bool valid = isValidUtf8(ubytes(bytes), static_cast<std::size_t>(bytes.size()));
         name = (valid && !bytes.isEmpty()) ? EncodingName::Utf8NOrAnsi : EncodingName::Ansi;
@@ -117,8 +108,7 @@ QString zjistiKodovani(const QString& path) {
 bool FileMayBeUTF8(const QString& path) {
     QFile f;
     EncodingDetection failure;
-    if (!openForDetection(path, f, &failure))
-        return false;
+    if (!openForDetection(path, f, &failure)) return false;
     const QByteArray all = f.readAll();
     return f.error() == QFileDevice::NoError && mayBeUtf8(all);
 }
@@ -132,8 +122,7 @@ bool IsTextFile(const QString& path) {
 EncodingDetection DetectEncoding(const QString& path) {
     EncodingDetection result;
     QFile f;
-    if (!openForDetection(path, f, &result))
-        return result;
+    if (!openForDetection(path, f, &result)) return result;
 
     auto fail = [&] {
         result.name = EncodingName::NotFound;
@@ -145,20 +134,21 @@ EncodingDetection DetectEncoding(const QString& path) {
     // One pass over the file in blocks: the pair count, the strict UTF-8 check and the zero-byte
     // test all look at the same bytes. A block is a multiple of the 128-byte pair window; the
     // four bytes in front of it take the cut-off end of a UTF-8 sequence from the block before.
-    constexpr qint64 kBlock = qint64(1) << 20;
-    static_assert(kBlock % kPairWindow == 0 && kBlock >= kZeroProbeBytes);
-    constexpr std::size_t kCarryRoom = 4;
-    std::vector<unsigned char> buffer(kCarryRoom + kBlock);
-    unsigned char* const block = buffer.data() + kCarryRoom;
+    constexpr qint64 kMaxBlock = qint64(1) << 20;
+    static_assert(kMaxBlock % kPairWindow == 0 && 1024 % kPairWindow == 0 && 1024 >= kZeroProbeBytes);
+    constexpr qint64 kCarryRoom = 4;
+    // Small files get a buffer of about their own size (whole windows, and at least the bytes of
+    // the zero test), so a list of many small files does not pay for a large buffer each time.
+    const qint64 blockLen = qBound<qint64>(1024, (f.size() + 127) / 128 * 128, kMaxBlock);
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCarryRoom + blockLen]);
+    unsigned char* const block = buffer.get() + kCarryRoom;
 
-    qint64 got = readFull(f, block, kBlock);
-    if (got < 0)
-        return fail();
+    qint64 got = readFull(f, block, blockLen);
+    if (got < 0) return fail();
 
     const QByteArrayView first(reinterpret_cast<const char*>(block), got);
     result.name = bomEncodingName(first);
-    if (result.name != EncodingName::AnsiOrUtf8N)
-        return result;
+    if (result.name != EncodingName::AnsiOrUtf8N) return result;
     const bool text = isTextBytes(first);
 
     Utf8PairCount pairs;
@@ -173,20 +163,15 @@ EncodingDetection DetectEncoding(const QString& path) {
             std::size_t complete = 0;
             valid = validateUtf8Prefix(start, len, &complete);
             carry = valid ? len - complete : 0;
-            if (carry > 0)
-                std::memmove(block - carry, start + complete, carry);
+            if (carry > 0) std::memmove(block - carry, start + complete, carry);
         }
         total += got;
-        if (got < kBlock)
-            break;
-        got = readFull(f, block, kBlock);
-        if (got < 0)
-            return fail();
-        if (got == 0)
-            break;
+        if (got < blockLen) break;
+        got = readFull(f, block, blockLen);
+        if (got < 0) return fail();
+        if (got == 0) break;
     }
-    if (carry > 0)
-        valid = false; // the file ends inside a sequence
+    if (carry > 0) valid = false; // the file ends inside a sequence
 
     if (!pairs.mayBeUtf8())
         result.name = EncodingName::AnsiOrUtf8N;
@@ -202,24 +187,32 @@ QString DetectEncodingName(const QString& path) {
 }
 
 QString runTagOf(const QString& encodingName) {
-    if (encodingName == EncodingName::Utf8NOrAnsi)
-        return EncodingTag::Utf8N;
-    if (encodingName == EncodingName::AnsiOrUtf8N)
-        return EncodingTag::Ansi;
+    if (encodingName == EncodingName::Utf8NOrAnsi) return EncodingTag::Utf8N;
+    if (encodingName == EncodingName::AnsiOrUtf8N) return EncodingTag::Ansi;
     return encodingName;
 }
 
 QString WithEncodingPrefix(const QString& path, bool displayEncoding) {
-    if (!displayEncoding)
-        return path;
+    if (!displayEncoding) return path;
     return DetectEncodingName(path) + QLatin1Char('\t') + path;
 }
 
 QString StripEncodingPrefix(const QString& entry, bool displayEncoding) {
-    if (!displayEncoding)
-        return entry;
+    if (!displayEncoding) return entry;
     const qsizetype tab = entry.indexOf(QLatin1Char('\t'));
     return tab < 0 ? entry : entry.mid(tab + 1);
+}
+
+QStringList switchEncodingDisplay(const QStringList& entries, bool turnOn) {
+    QStringList out;
+    out.reserve(entries.size());
+    for (const QString& entry : entries)
+        out << (turnOn ? WithEncodingPrefix(entry, true) : StripEncodingPrefix(entry, true));
+    return out;
+}
+
+QStringList refreshEncodingPrefixes(const QStringList& entries) {
+    return switchEncodingDisplay(switchEncodingDisplay(entries, false), true);
 }
 
 } // namespace quorvex::encoding

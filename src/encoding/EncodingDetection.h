@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace quorvex::encoding {
 
@@ -59,9 +60,9 @@ bool FileMayBeUTF8(const QString& path);
 bool IsTextFile(const QString& path);
 
 struct EncodingDetection {
-    QString name;         // an EncodingName value
+    QString name;           // an EncodingName value
     bool readError = false; // the path exists but could not be read (name is then "not found")
-    QString errorText;    // the system's reason when readError is set
+    QString errorText;      // the system's reason when readError is set
 };
 
 // Full detection reading the file once. A path that is not a regular file, or a file that exists
@@ -83,5 +84,12 @@ QString WithEncodingPrefix(const QString& path, bool displayEncoding);
 // With the encoding display on and a TAB in the entry: the text after the first TAB;
 // otherwise the entry unchanged.
 QString StripEncodingPrefix(const QString& entry, bool displayEncoding);
+
+// The whole list when the encoding display is switched: on, every entry (a plain path) gets its
+// prefix; off, every entry holding a TAB is cut to its text after the first TAB, others stay.
+QStringList switchEncodingDisplay(const QStringList& entries, bool turnOn);
+
+// After a run that converted files, with the display on: every prefix computed anew.
+QStringList refreshEncodingPrefixes(const QStringList& entries);
 
 } // namespace quorvex::encoding

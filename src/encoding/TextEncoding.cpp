@@ -9,7 +9,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
-
 #include <array>
 #include <memory>
 #include <vector>
@@ -48,8 +47,7 @@ std::shared_ptr<const AnsiCodec> buildAnsiCodec(const QByteArray& name) {
         char16_t u = s.at(0).unicode();
         // A byte the code page leaves undefined keeps its value as a C1 control, as Windows
         // does, so such bytes survive reading and writing back.
-        if (one.hasError() || u == 0xFFFD)
-            u = static_cast<char16_t>(b);
+        if (one.hasError() || u == 0xFFFD) u = static_cast<char16_t>(b);
         codec->toUnicode[b] = u;
     }
     codec->singleByte = single;
@@ -57,8 +55,7 @@ std::shared_ptr<const AnsiCodec> buildAnsiCodec(const QByteArray& name) {
         codec->fromUnicode.assign(65536, -1);
         for (int b = 0; b < 256; ++b) {
             auto& slot = codec->fromUnicode[codec->toUnicode[b]];
-            if (slot < 0)
-                slot = static_cast<std::int16_t>(b);
+            if (slot < 0) slot = static_cast<std::int16_t>(b);
         }
     }
     return codec;
@@ -70,8 +67,7 @@ std::shared_ptr<const AnsiCodec> currentAnsiCodec() {
     const QByteArray name = platform::ansiCodePageName();
     QMutexLocker lock(&mutex);
     auto it = cache.find(name);
-    if (it == cache.end())
-        it = cache.insert(name, buildAnsiCodec(name));
+    if (it == cache.end()) it = cache.insert(name, buildAnsiCodec(name));
     return it.value();
 }
 
@@ -126,12 +122,13 @@ QByteArray Utf8Encoding::GetPreamble() const {
 
 std::optional<QString> Utf8Encoding::decode(QByteArrayView bytes) const {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (!isValidUtf8(p, static_cast<std::size_t>(bytes.size())))
-        return std::nullopt;
-    // QString::fromUtf8 drops a leading byte-order mark; here it is text like any other.
-    if (bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        return QString(QChar(0xFEFF)) + QString::fromUtf8(bytes.sliced(3));
-    return QString::fromUtf8(bytes);
+    if (!isValidUtf8(p, static_cast<std::size_t>(bytes.size()))) return std::nullopt;
+    // Checked above, so the conversion can go without checks. (QString::fromUtf8 would also drop
+    // a leading byte-order mark; here it is text like any other.)
+    QString text(bytes.size(), Qt::Uninitialized);
+    text.resize(static_cast<qsizetype>(decodeValidUtf8(p, static_cast<std::size_t>(bytes.size()),
+                                                       reinterpret_cast<char16_t*>(text.data()))));
+    return text;
 }
 
 QByteArray Utf8Encoding::encode(QStringView text) const {
@@ -156,14 +153,23 @@ QByteArray Utf7Encoding::encode(QStringView text) const {
 }
 
 QByteArray encodeUtf7(QStringView text) {
-    static constexpr char kBase64[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     auto direct = [](char16_t c) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            return true;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
         switch (c) {
-        case '\'': case '(': case ')': case ',': case '-': case '.': case '/': case ':': case '?':
-        case ' ': case '\t': case '\r': case '\n':
+        case '\'':
+        case '(':
+        case ')':
+        case ',':
+        case '-':
+        case '.':
+        case '/':
+        case ':':
+        case '?':
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
             return true;
         default:
             return false;
@@ -197,8 +203,7 @@ QByteArray encodeUtf7(QStringView text) {
                 bits &= (1u << nbits) - 1;
                 ++i;
             }
-            if (nbits > 0)
-                out.append(kBase64[(bits << (6 - nbits)) & 0x3F]);
+            if (nbits > 0) out.append(kBase64[(bits << (6 - nbits)) & 0x3F]);
             out.append('-');
         }
     }
@@ -220,8 +225,7 @@ std::optional<QString> Utf16Encoding::decode(QByteArrayView bytes) const {
         qFromBigEndian<char16_t>(bytes.data(), units, out.data());
     else
         qFromLittleEndian<char16_t>(bytes.data(), units, out.data());
-    if (odd)
-        out[units] = QChar(QChar::ReplacementCharacter); // a lone last byte, as the system codec does
+    if (odd) out[units] = QChar(QChar::ReplacementCharacter); // a lone last byte, as the system codec does
     return out;
 }
 
@@ -263,12 +267,18 @@ const TextEncoding& TextEncoding::utf16BE() {
 
 const TextEncoding& TextEncoding::forKind(EncodingKind kind) {
     switch (kind) {
-    case EncodingKind::Ansi: return ansi();
-    case EncodingKind::Utf8: return utf8();
-    case EncodingKind::Utf8NoBom: return utf8NoBom();
-    case EncodingKind::Utf7: return utf7();
-    case EncodingKind::Utf16LE: return utf16LE();
-    case EncodingKind::Utf16BE: return utf16BE();
+    case EncodingKind::Ansi:
+        return ansi();
+    case EncodingKind::Utf8:
+        return utf8();
+    case EncodingKind::Utf8NoBom:
+        return utf8NoBom();
+    case EncodingKind::Utf7:
+        return utf7();
+    case EncodingKind::Utf16LE:
+        return utf16LE();
+    case EncodingKind::Utf16BE:
+        return utf16BE();
     }
     return ansi();
 }

@@ -3,6 +3,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUORVEX_X86_SIMD 1
+#endif
+
 namespace quorvex::encoding {
 
 namespace {
@@ -25,37 +30,36 @@ inline int sequenceLength(const unsigned char* p, const unsigned char* end) {
         len = 2;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         len = 3;
-        if (b0 == 0xE0) lo = 0xA0;       // overlong
-        else if (b0 == 0xED) hi = 0x9F;  // surrogates
+        if (b0 == 0xE0)
+            lo = 0xA0; // overlong
+        else if (b0 == 0xED)
+            hi = 0x9F; // surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         len = 4;
-        if (b0 == 0xF0) lo = 0x90;       // overlong
-        else if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+        if (b0 == 0xF0)
+            lo = 0x90; // overlong
+        else if (b0 == 0xF4)
+            hi = 0x8F; // above U+10FFFF
     } else {
         return 0;
     }
     const std::ptrdiff_t avail = end - p;
     for (int i = 1; i < len; ++i) {
-        if (i >= avail)
-            return -1;
+        if (i >= avail) return -1;
         const unsigned char b = p[i];
-        if (i == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80)
-            return 0;
+        if (i == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) return 0;
     }
     return len;
 }
 
-} // namespace
-
-bool validateUtf8Prefix(const unsigned char* p, std::size_t n, std::size_t* complete) {
+bool validateScalar(const unsigned char* p, std::size_t n, std::size_t* complete) {
     const unsigned char* const begin = p;
     const unsigned char* const end = p + n;
     while (p < end) {
         // Plain ASCII runs are the common case: skip them 16 bytes at a time.
         while (end - p >= 16 && ((load64(p) | load64(p + 8)) & kHighBits) == 0)
             p += 16;
-        if (p >= end)
-            break;
+        if (p >= end) break;
         if (*p < 0x80) {
             ++p;
             continue;
@@ -65,12 +69,174 @@ bool validateUtf8Prefix(const unsigned char* p, std::size_t n, std::size_t* comp
             *complete = static_cast<std::size_t>(p - begin);
             return false;
         }
-        if (len < 0)
-            break; // cut off: the caller supplies the rest with the next block
+        if (len < 0) break; // cut off: the caller supplies the rest with the next block
         p += len;
     }
     *complete = static_cast<std::size_t>(p - begin);
     return true;
+}
+
+#ifdef QUORVEX_X86_SIMD
+// Vectorised strict UTF-8 check of 32-byte chunks: each byte is classified together with the
+// byte before it by three 16-entry tables (the nibble-lookup method used by simdjson and simdutf),
+// and the 3rd/4th-byte positions of long sequences are checked separately. It only looks at whole
+// chunks; the caller finishes the tail with the scalar check.
+namespace avx2 {
+
+constexpr uint8_t kTooShort = 1 << 0;
+constexpr uint8_t kTooLong = 1 << 1;
+constexpr uint8_t kOverlong3 = 1 << 2;
+constexpr uint8_t kTooLarge = 1 << 3;
+constexpr uint8_t kSurrogate = 1 << 4;
+constexpr uint8_t kOverlong2 = 1 << 5;
+constexpr uint8_t kTooLarge1000 = 1 << 6;
+constexpr uint8_t kOverlong4 = 1 << 6;
+constexpr uint8_t kTwoConts = 1 << 7;
+constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("avx2"))) inline __m256i table(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3,
+                                                     uint8_t t4, uint8_t t5, uint8_t t6, uint8_t t7,
+                                                     uint8_t t8, uint8_t t9, uint8_t t10, uint8_t t11,
+                                                     uint8_t t12, uint8_t t13, uint8_t t14, uint8_t t15) {
+    return _mm256_setr_epi8(t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13, t14, t15, t0, t1, t2,
+                            t3, t4, t5, t6, t7, t8, t9, t10, t11, t12, t13, t14, t15);
+}
+
+template <int N> __attribute__((target("avx2"))) inline __m256i prev(__m256i input, __m256i previous) {
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) inline __m256i high_nibble(__m256i v) {
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+// Returns the number of bytes of [p, p+n) checked in whole chunks; *ok false on an error.
+__attribute__((target("avx2"))) std::size_t validateChunks(const unsigned char* p, std::size_t n, bool* ok) {
+    const __m256i byte1High =
+        table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+              kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+              kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    const __m256i byte1Low =
+        table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+              kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000);
+    const __m256i byte2High =
+        table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+              kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+              kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+              kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+              kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+              kTooShort);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i third = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+    const __m256i fourth = _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80));
+    const __m256i bit7 = _mm256_set1_epi8(static_cast<char>(0x80));
+
+    __m256i previous = _mm256_setzero_si256();
+    __m256i error = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        if (_mm256_movemask_epi8(_mm256_or_si256(input, previous)) == 0) {
+            previous = input; // ASCII after ASCII (or the start): nothing can be wrong here
+            continue;
+        }
+        const __m256i prev1 = prev<1>(input, previous);
+        const __m256i sc = _mm256_and_si256(
+            _mm256_and_si256(_mm256_shuffle_epi8(byte1High, high_nibble(prev1)),
+                             _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, lowNibble))),
+            _mm256_shuffle_epi8(byte2High, high_nibble(input)));
+        const __m256i must23 = _mm256_or_si256(_mm256_subs_epu8(prev<2>(input, previous), third),
+                                               _mm256_subs_epu8(prev<3>(input, previous), fourth));
+        error = _mm256_or_si256(error, _mm256_xor_si256(_mm256_and_si256(must23, bit7), sc));
+        previous = input;
+        if ((i & 1023) == 992 && !_mm256_testz_si256(error, error))
+            break; // stop early on a bad file, checking now and then
+    }
+    *ok = _mm256_testz_si256(error, error);
+    return i;
+}
+
+} // namespace avx2
+
+bool cpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+} // namespace
+
+bool validateUtf8Prefix(const unsigned char* p, std::size_t n, std::size_t* complete) {
+#ifdef QUORVEX_X86_SIMD
+    if (n >= 64 && cpuHasAvx2()) {
+        bool ok = true;
+        std::size_t m = avx2::validateChunks(p, n, &ok);
+        if (!ok) {
+            // Some chunk is bad; the scalar check finds where (and reports the same verdict).
+            return validateScalar(p, n, complete);
+        }
+        // Everything before m is consistent except that a sequence may be cut off at m: restart
+        // the scalar check at that sequence's lead byte.
+        for (std::size_t k = 1; k <= 3 && k <= m; ++k) {
+            const unsigned char b = p[m - k];
+            if (b < 0x80) break;
+            if (b >= 0xC0) {
+                const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                if (k < len) m -= k;
+                break;
+            }
+        }
+        std::size_t tail = 0;
+        const bool tailOk = validateScalar(p + m, n - m, &tail);
+        *complete = m + tail;
+        return tailOk;
+    }
+#endif
+    return validateScalar(p, n, complete);
+}
+
+std::size_t decodeValidUtf8(const unsigned char* p, std::size_t n, char16_t* out) {
+    char16_t* d = out;
+    std::size_t i = 0;
+    while (i < n) {
+#ifdef QUORVEX_X86_SIMD
+        // ASCII runs are widened 16 bytes at a time.
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(v) != 0) break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
+            i += 16;
+            d += 16;
+        }
+        if (i >= n) break;
+#endif
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            *d++ = b;
+            i += 1;
+        } else if (b < 0xE0) {
+            *d++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (b < 0xF0) {
+            *d++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const std::uint32_t cp = (((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) |
+                                      ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu)) -
+                                     0x10000u;
+            *d++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *d++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            i += 4;
+        }
+    }
+    return static_cast<std::size_t>(d - out);
 }
 
 bool isValidUtf8(const unsigned char* p, std::size_t n) {
@@ -78,49 +244,70 @@ bool isValidUtf8(const unsigned char* p, std::size_t n) {
     return validateUtf8Prefix(p, n, &complete) && complete == n;
 }
 
+namespace {
+
+// Pairs inside one partial window (fewer than 128 bytes): byte by byte.
+void countPairsScalar(const unsigned char* p, std::size_t w, std::uint64_t& good, std::uint64_t& bad) {
+    for (std::size_t k = 0; k + 1 < w; ++k) {
+        const unsigned char b2 = p[k + 1];
+        if ((b2 & 0xC0) != 0x80) continue;
+        const unsigned char b1 = p[k];
+        if ((b1 & 0xC0) == 0xC0)
+            ++good;
+        else if ((b1 & 0x80) == 0)
+            ++bad;
+    }
+}
+
+// Bit k of *top / *next is bit 7 / bit 6 of byte k of a full 128-byte window.
+inline void windowBitMasks(const unsigned char* p, std::uint64_t top[2], std::uint64_t next[2]) {
+#ifdef QUORVEX_X86_SIMD
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t t = 0, n = 0;
+        for (int j = 0; j < 4; ++j) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * half + 16 * j));
+            t |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(v))) << (16 * j);
+            n |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_add_epi8(v, v)))) << (16 * j);
+        }
+        top[half] = t;
+        next[half] = n;
+    }
+#else
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t t = 0, n = 0;
+        for (int k = 0; k < 64; ++k) {
+            t |= std::uint64_t(p[64 * half + k] >> 7) << k;
+            n |= std::uint64_t((p[64 * half + k] >> 6) & 1) << k;
+        }
+        top[half] = t;
+        next[half] = n;
+    }
+#endif
+}
+
+} // namespace
+
 void countUtf8Pairs(const unsigned char* p, std::size_t n, Utf8PairCount* count) {
     std::uint64_t good = 0, bad = 0;
-    while (n > 0) {
-        const std::size_t w = n < kPairWindow ? n : kPairWindow;
-        if (w == kPairWindow) {
-            std::uint64_t any = 0;
-            for (std::size_t i = 0; i < kPairWindow; i += 8)
-                any |= load64(p + i);
-            if (any & kHighBits) {
-                // Lane j of the word at i describes the pair (p[i+j], p[i+j+1]). The last word's
-                // last lane would pair p[127] with the next window's first byte: it reads a zero.
-                for (std::size_t i = 0; i < kPairWindow; i += 8) {
-                    const std::uint64_t first = load64(p + i);
-                    std::uint64_t second;
-                    if (i + 8 < kPairWindow) {
-                        second = load64(p + i + 1);
-                    } else {
-                        unsigned char tmp[8] = {};
-                        std::memcpy(tmp, p + i + 1, 7);
-                        second = load64(tmp);
-                    }
-                    const std::uint64_t cont = second & ~(second << 1) & kHighBits;
-                    const std::uint64_t lead = first & (first << 1) & kHighBits;
-                    const std::uint64_t ascii = ~first & kHighBits;
-                    good += std::popcount(cont & lead);
-                    bad += std::popcount(cont & ascii);
-                }
-            }
-        } else {
-            for (std::size_t k = 0; k + 1 < w; ++k) {
-                const unsigned char b2 = p[k + 1];
-                if ((b2 & 0xC0) != 0x80)
-                    continue;
-                const unsigned char b1 = p[k];
-                if ((b1 & 0xC0) == 0xC0)
-                    ++good;
-                else if ((b1 & 0x80) == 0)
-                    ++bad;
-            }
-        }
-        p += w;
-        n -= w;
+    for (; n >= kPairWindow; p += kPairWindow, n -= kPairWindow) {
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < kPairWindow; i += 8)
+            any |= load64(p + i);
+        if ((any & kHighBits) == 0) continue; // no continuation byte in an ASCII window
+        std::uint64_t top[2], next[2];
+        windowBitMasks(p, top, next);
+        // Byte k+1 is a continuation; byte k is a lead (top and next bit) or ASCII (no top bit).
+        // Shifting the first-byte masks up by one lines byte k up with byte k+1; bit 0 of the
+        // window gets nothing, so no pair reaches into the window before.
+        const std::uint64_t cont[2] = {top[0] & ~next[0], top[1] & ~next[1]};
+        const std::uint64_t lead[2] = {top[0] & next[0], top[1] & next[1]};
+        const std::uint64_t ascii[2] = {~top[0], ~top[1]};
+        good += std::popcount(cont[0] & (lead[0] << 1)) +
+                std::popcount(cont[1] & ((lead[1] << 1) | (lead[0] >> 63)));
+        bad += std::popcount(cont[0] & (ascii[0] << 1)) +
+               std::popcount(cont[1] & ((ascii[1] << 1) | (ascii[0] >> 63)));
     }
+    if (n > 0) countPairsScalar(p, n, good, bad);
     count->good += good;
     count->bad += bad;
 }

@@ -15,6 +15,11 @@ bool validateUtf8Prefix(const unsigned char* p, std::size_t n, std::size_t* comp
 // The whole buffer is valid UTF-8 (a sequence cut off at the end is invalid).
 bool isValidUtf8(const unsigned char* p, std::size_t n);
 
+// Converts UTF-8 that isValidUtf8 has accepted to UTF-16; out needs room for n code units.
+// Returns the number of code units written. A leading byte-order mark is converted like any
+// other character. Behaviour on unchecked input is undefined.
+std::size_t decodeValidUtf8(const unsigned char* p, std::size_t n, char16_t* out);
+
 // Counts of neighbouring byte pairs whose second byte is a UTF-8 continuation byte (10xxxxxx):
 // "good" when the first byte is a lead byte (11xxxxxx), "bad" when it is ASCII (0xxxxxxx).
 // Pairs are only looked at inside windows of 128 bytes counted from the start of the file.

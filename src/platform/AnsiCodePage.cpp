@@ -7,8 +7,7 @@ namespace quorvex::platform {
 
 QByteArray ansiCodePageName() {
     const QByteArray wanted = qgetenv("QUORVEX_ANSI_CODEPAGE").trimmed();
-    if (wanted.isEmpty())
-        return QByteArray(kDefaultAnsiCodePage);
+    if (wanted.isEmpty()) return QByteArray(kDefaultAnsiCodePage);
     if (!QStringDecoder(wanted.constData()).isValid()) {
         // Say it once per process; falling back silently would make a typo very hard to find.
         static const bool warned = [&] {

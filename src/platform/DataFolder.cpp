@@ -30,8 +30,7 @@ QString defaultDataFolder() {
 
 QString dataFolder() {
     QMutexLocker lock(&folderMutex());
-    if (!overrideFolder().isEmpty())
-        return overrideFolder();
+    if (!overrideFolder().isEmpty()) return overrideFolder();
     return defaultDataFolder();
 }
 

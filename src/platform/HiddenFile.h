@@ -11,6 +11,8 @@ bool isHiddenName(const QString& fileName);
 // The same rule applied to the last component of a path.
 bool isHiddenPath(const QString& path);
 
-inline bool isSystemPath(const QString&) { return false; }
+inline bool isSystemPath(const QString&) {
+    return false;
+}
 
 } // namespace quorvex::platform

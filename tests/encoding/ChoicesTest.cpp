@@ -6,13 +6,17 @@
 using namespace quorvex::encoding;
 
 namespace {
-QByteArray b(const char* s, qsizetype n = -1) { return n < 0 ? QByteArray(s) : QByteArray(s, n); }
+QByteArray b(const char* s, qsizetype n = -1) {
+    return n < 0 ? QByteArray(s) : QByteArray(s, n);
+}
 
 struct AnsiScope {
     QByteArray old = qgetenv("QUORVEX_ANSI_CODEPAGE");
     bool had = qEnvironmentVariableIsSet("QUORVEX_ANSI_CODEPAGE");
     AnsiScope() { qputenv("QUORVEX_ANSI_CODEPAGE", "windows-1250"); }
-    ~AnsiScope() { had ? (void)qputenv("QUORVEX_ANSI_CODEPAGE", old) : (void)qunsetenv("QUORVEX_ANSI_CODEPAGE"); }
+    ~AnsiScope() {
+        had ? (void)qputenv("QUORVEX_ANSI_CODEPAGE", old) : (void)qunsetenv("QUORVEX_ANSI_CODEPAGE");
+    }
 };
 } // namespace
 
@@ -29,8 +33,9 @@ TEST(EncodingChoices, ItemsAndLanguageSwitch) {
     for (const QString& s : out)
         outEn << switchEncodingChoiceItem(s, true);
     EXPECT_EQ(inEn, QStringList({"encoding - auto", "read as UTF-8 no BOM", "read as ANSI"}));
-    EXPECT_EQ(outEn, QStringList({"preserve encoding", "save in ANSI", "save in UTF-8", "save in UTF-8 no BOM",
-                                  "save in UTF-7", "save in UTF-16 LE", "save in UTF-16 BE", ""}));
+    EXPECT_EQ(outEn,
+              QStringList({"preserve encoding", "save in ANSI", "save in UTF-8", "save in UTF-8 no BOM",
+                           "save in UTF-7", "save in UTF-16 LE", "save in UTF-16 BE", ""}));
 
     // And back: the Czech items come out exactly as they went in.
     for (int i = 0; i < in.size(); ++i)
@@ -41,7 +46,8 @@ TEST(EncodingChoices, ItemsAndLanguageSwitch) {
     EXPECT_EQ(switchEncodingChoiceItem(in[0], false), in[0]);
     EXPECT_EQ(switchEncodingChoiceItem(outEn[1], true), outEn[1]);
 
-    EXPECT_EQ(inputEncodingChoiceHint().en, "Automatic detection is slightly slower and not 100% for UTF8 without BOM");
+    EXPECT_EQ(inputEncodingChoiceHint().en,
+              "Automatic detection is slightly slower and not 100% for UTF8 without BOM");
     EXPECT_EQ(outputEncodingChoiceHint().cs, "změní kódování souborů, ve kterých se provede nahrazení");
 }
 
@@ -83,7 +89,7 @@ TEST(EncodingChoices, ReadingEncodingOfOneFile) {
 // Every output choice turns a changed file into exactly the expected preamble and bytes.
 TEST(EncodingChoices, ConversionForEveryOutputChoice) {
     AnsiScope ansi;
-    const QByteArray ansiFile = b("\x8Elu\x9D +");  // "Žluť +" in Windows-1250
+    const QByteArray ansiFile = b("\x8Elu\x9D +"); // "Žluť +" in Windows-1250
     const QByteArray utf8 = b("\xC5\xBDlu\xC5\xA5 +");
     const struct {
         int choice;
@@ -98,26 +104,32 @@ TEST(EncodingChoices, ConversionForEveryOutputChoice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.choice);
-        const OutputConversion r = convertForOutput(ansiFile, TextEncoding::ansi(), 0, c.choice, EncodingTag::Ansi);
+        const OutputConversion r =
+            convertForOutput(ansiFile, TextEncoding::ansi(), 0, c.choice, EncodingTag::Ansi);
         ASSERT_EQ(r.status, OutputConversion::Converted);
         EXPECT_EQ(r.bytes.toHex(' '), c.expected.toHex(' '));
         EXPECT_EQ(r.tag, c.tag);
     }
 
     // A UTF-8 file with BOM: its own mark is left out, the target's written instead.
-    const OutputConversion toAnsi = convertForOutput(b("\xEF\xBB\xBF") + utf8, TextEncoding::utf8(), 3, OutputAnsi,
-                                                     EncodingTag::Utf8);
+    const OutputConversion toAnsi =
+        convertForOutput(b("\xEF\xBB\xBF") + utf8, TextEncoding::utf8(), 3, OutputAnsi, EncodingTag::Utf8);
     ASSERT_EQ(toAnsi.status, OutputConversion::Converted);
     EXPECT_EQ(toAnsi.bytes, ansiFile);
     EXPECT_EQ(toAnsi.tag, EncodingTag::Ansi);
 
-    const OutputConversion le = convertForOutput(b("\xFF\xFE" "a\0", 4), TextEncoding::utf16LE(), 2, OutputUtf16BE,
-                                                 EncodingTag::Unicode);
+    const OutputConversion le =
+        convertForOutput(b("\xFF\xFE"
+                           "a\0",
+                           4),
+                         TextEncoding::utf16LE(), 2, OutputUtf16BE, EncodingTag::Unicode);
     EXPECT_EQ(le.bytes, b("\xFE\xFF\0a", 4));
 }
 
 TEST(EncodingChoices, NoConversionWhenNothingChanges) {
-    const QByteArray file = b("\xFF\xFE" "a\0", 4);
+    const QByteArray file = b("\xFF\xFE"
+                              "a\0",
+                              4);
     // Same tag as read: the bytes stay as the replacement wrote them.
     EXPECT_EQ(convertForOutput(file, TextEncoding::utf16LE(), 2, OutputUtf16LE, EncodingTag::Unicode).status,
               OutputConversion::Unchanged);
@@ -133,8 +145,8 @@ TEST(EncodingChoices, NoConversionWhenNothingChanges) {
 // Bytes the strict reader cannot decode (left unchanged behind a first-only hit) are never
 // mangled by a conversion: the caller keeps the file as it is.
 TEST(EncodingChoices, UndecodableSourceIsNotConverted) {
-    const OutputConversion r =
-        convertForOutput(b("ok \xFF\xFE tail"), TextEncoding::utf8NoBom(), 0, OutputUtf16LE, EncodingTag::Utf8N);
+    const OutputConversion r = convertForOutput(b("ok \xFF\xFE tail"), TextEncoding::utf8NoBom(), 0,
+                                                OutputUtf16LE, EncodingTag::Utf8N);
     EXPECT_EQ(r.status, OutputConversion::Failed);
     EXPECT_TRUE(r.bytes.isEmpty());
 }

@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +13,12 @@ using quorvex::test::TempDir;
 
 namespace {
 
-QByteArray bytes(const char* s, qsizetype n) { return QByteArray(s, n); }
-QByteArray repeat(char c, qsizetype n) { return QByteArray(n, c); }
+QByteArray bytes(const char* s, qsizetype n) {
+    return QByteArray(s, n);
+}
+QByteArray repeat(char c, qsizetype n) {
+    return QByteArray(n, c);
+}
 
 struct DetectionCase {
     const char* what;
@@ -43,13 +45,20 @@ std::vector<DetectionCase> detectionCases() {
         {"plain ASCII", "Hello, world\r\n", EncodingName::Utf8NOrAnsi},
         {"UTF-8 text without BOM", czechUtf8, EncodingName::Utf8NOrAnsi},
         {"UTF-8 BOM then invalid bytes", bytes("\xEF\xBB\xBF\xFF\xFE\x80", 6), EncodingName::Utf8},
-        {"UTF-16 LE BOM", bytes("\xFF\xFE" "a\0", 4), EncodingName::Unicode},
+        {"UTF-16 LE BOM",
+         bytes("\xFF\xFE"
+               "a\0",
+               4),
+         EncodingName::Unicode},
         {"UTF-32 LE BOM reads as UTF-16 LE", bytes("\xFF\xFE\0\0a\0\0\0", 8), EncodingName::Unicode},
         {"UTF-16 BE BOM", bytes("\xFE\xFF\0a", 4), EncodingName::UnicodeBE},
         {"half a UTF-8 BOM", bytes("\xEF\xBB", 2), EncodingName::Ansi},
         {"one byte FF", bytes("\xFF", 1), EncodingName::Ansi},
         {"Windows-1250 text", czech1250, EncodingName::AnsiOrUtf8N},
-        {"continuations after ASCII outweigh lead pairs", "a\x9A" "b\xA0\xC5\x99", EncodingName::AnsiOrUtf8N},
+        {"continuations after ASCII outweigh lead pairs",
+         "a\x9A"
+         "b\xA0\xC5\x99",
+         EncodingName::AnsiOrUtf8N},
         {"pair count passes, one invalid sequence", czechUtf8 + "\xC0\xAF", EncodingName::Ansi},
         {"pair count passes, invalid, zero byte early", czechUtf8 + bytes("\0\xFF", 2), EncodingName::Binary},
         {"UTF-8 cut off at the end", czechUtf8 + "\xE2\x82", EncodingName::Ansi},
@@ -60,7 +69,8 @@ std::vector<DetectionCase> detectionCases() {
         {"pair split across windows is not counted", splitPairAcrossWindows(), EncodingName::AnsiOrUtf8N},
         {"zero byte at offset 999 is binary", repeat('\xE8', 999) + bytes("\0", 1), EncodingName::Binary},
         {"zero byte at offset 1000 is not", repeat('\xE8', 1000) + bytes("\0", 1), EncodingName::Ansi},
-        {"ANSI, zero byte at offset 1000", QByteArray("a\x9A").repeated(500) + bytes("\0", 1), EncodingName::AnsiOrUtf8N},
+        {"ANSI, zero byte at offset 1000", QByteArray("a\x9A").repeated(500) + bytes("\0", 1),
+         EncodingName::AnsiOrUtf8N},
         {"UTF-8 surrogate encoding is invalid", bytes("\xED\xA0\x80", 3), EncodingName::Ansi},
         {"UTF-8 overlong slash is invalid", bytes("ab\xE0\x80\xAF", 5), EncodingName::Ansi},
     };
@@ -155,8 +165,7 @@ TEST(EncodingDetection, PathsThatAreNoRegularFile) {
 // offset 0 with an I/O error, even for root).
 TEST(EncodingDetection, ReadFailureAfterOpening) {
     const QString mem = QStringLiteral("/proc/self/mem");
-    if (!QFileInfo(mem).isFile())
-        GTEST_SKIP() << "no /proc/self/mem here";
+    if (!QFileInfo(mem).isFile()) GTEST_SKIP() << "no /proc/self/mem here";
     const EncodingDetection r = DetectEncoding(mem);
     EXPECT_EQ(r.name, EncodingName::NotFound);
     EXPECT_TRUE(r.readError);
@@ -164,8 +173,7 @@ TEST(EncodingDetection, ReadFailureAfterOpening) {
 }
 
 TEST(EncodingDetection, FileWithoutReadPermission) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files without read permission";
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
     TempDir dir;
     const QString locked = dir.write("locked.txt", "secret");
     ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0), 0);
@@ -178,9 +186,9 @@ TEST(EncodingDetection, FileWithoutReadPermission) {
 
 TEST(EncodingDetection, RunTags) {
     const std::pair<QString, QString> table[] = {
-        {EncodingName::Utf8NOrAnsi, EncodingTag::Utf8N}, {EncodingName::AnsiOrUtf8N, EncodingTag::Ansi},
-        {EncodingName::Ansi, EncodingTag::Ansi},         {EncodingName::Binary, EncodingTag::Binary},
-        {EncodingName::Utf8, EncodingName::Utf8},        {EncodingName::Unicode, EncodingName::Unicode},
+        {EncodingName::Utf8NOrAnsi, EncodingTag::Utf8N},  {EncodingName::AnsiOrUtf8N, EncodingTag::Ansi},
+        {EncodingName::Ansi, EncodingTag::Ansi},          {EncodingName::Binary, EncodingTag::Binary},
+        {EncodingName::Utf8, EncodingName::Utf8},         {EncodingName::Unicode, EncodingName::Unicode},
         {EncodingName::NotFound, EncodingName::NotFound},
     };
     for (const auto& [name, tag] : table)
@@ -201,6 +209,22 @@ TEST(EncodingDetection, ListEntryPrefix) {
         const QString entry = WithEncodingPrefix(path, true);
         EXPECT_EQ(StripEncodingPrefix(entry, true), path);
     }
-    EXPECT_EQ(StripEncodingPrefix(ascii, true), ascii);           // no TAB: unchanged
+    EXPECT_EQ(StripEncodingPrefix(ascii, true), ascii);              // no TAB: unchanged
     EXPECT_EQ(StripEncodingPrefix("UTF-8\t/x", false), "UTF-8\t/x"); // display off: unchanged
+}
+
+TEST(EncodingDetection, DisplaySwitchOfTheWholeList) {
+    TempDir dir;
+    const QString a = dir.write("a.txt", "plain");
+    const QString b = dir.write("b.txt", "\xFF\xFEx\0");
+    const QStringList paths = {a, b, dir.file("gone.txt")};
+
+    const QStringList shown = switchEncodingDisplay(paths, true);
+    EXPECT_EQ(shown, QStringList({"UTF-8N (nebo ANSI)\t" + a, "Unicode\t" + b,
+                                  "not found\t" + dir.file("gone.txt")}));
+    EXPECT_EQ(switchEncodingDisplay(shown, false), paths);
+
+    // A file converted by a run shows its new encoding after the refresh.
+    dir.write("a.txt", "\xEF\xBB\xBFplain");
+    EXPECT_EQ(refreshEncodingPrefixes(shown).first(), "UTF-8\t" + a);
 }

@@ -1,20 +1,23 @@
 #include "encoding/TextEncoding.h"
+
 #include "encoding/Utf8Scan.h"
 
 #include <QRandomGenerator>
-
 #include <gtest/gtest.h>
 
 using namespace quorvex::encoding;
 
 namespace {
 
-QByteArray b(const char* s, qsizetype n = -1) { return n < 0 ? QByteArray(s) : QByteArray(s, n); }
+QByteArray b(const char* s, qsizetype n = -1) {
+    return n < 0 ? QByteArray(s) : QByteArray(s, n);
+}
 
 // Sets QUORVEX_ANSI_CODEPAGE for one scope.
 class AnsiCodePageScope {
 public:
-    explicit AnsiCodePageScope(const char* name) : m_old(qgetenv("QUORVEX_ANSI_CODEPAGE")), m_had(qEnvironmentVariableIsSet("QUORVEX_ANSI_CODEPAGE")) {
+    explicit AnsiCodePageScope(const char* name)
+        : m_old(qgetenv("QUORVEX_ANSI_CODEPAGE")), m_had(qEnvironmentVariableIsSet("QUORVEX_ANSI_CODEPAGE")) {
         qputenv("QUORVEX_ANSI_CODEPAGE", name);
     }
     ~AnsiCodePageScope() {
@@ -48,15 +51,12 @@ bool referenceUtf8Valid(const unsigned char* p, qsizetype n) {
         } else {
             return false;
         }
-        if (i + len > n)
-            return false;
+        if (i + len > n) return false;
         for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
+            if ((p[i + k] & 0xC0) != 0x80) return false;
             c = (c << 6) | (p[i + k] & 0x3F);
         }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
         i += len;
     }
     return true;
@@ -91,7 +91,8 @@ TEST(TextEncoding, StrictUtf8Decoding) {
         {"above U+10FFFF", b("\xF4\x90\x80\x80")},
         {"F5 lead byte", b("\xF5\x80\x80\x80")},
         {"cut off at the end", b("ok\xE2\x82")},
-        {"lead byte followed by ASCII", b("\xC5" "a")},
+        {"lead byte followed by ASCII", b("\xC5"
+                                          "a")},
         {"FF byte", b("abc\xFF")},
         {"invalid after a long ASCII run", QByteArray(100, 'a') + "\xC3"},
     };
@@ -111,25 +112,72 @@ TEST(TextEncoding, StrictUtf8Decoding) {
 // that is mostly valid UTF-8 with damage sprinkled in.
 TEST(TextEncoding, Utf8ScannersAgreeWithReference) {
     QRandomGenerator rng(20261212);
-    const QByteArray pieces[] = {"a", "Hello ", "\xC5\xBE", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80",
-                                 "\xC3",  "\xE0\x80", "\xED\xA0\x80", "\xFF", QByteArray("\0", 1), "\xF4\x90"};
-    for (int round = 0; round < 3000; ++round) {
+    // Valid pieces, boundary code points included, and damaged ones.
+    const QByteArray good[] = {"a",
+                               "Hello world, ",
+                               "\xC5\xBE",
+                               "\xE2\x82\xAC",
+                               "\xF0\x9F\x98\x80",
+                               "\xC2\x80",
+                               "\xE0\xA0\x80",
+                               "\xED\x9F\xBF",
+                               "\xEE\x80\x80",
+                               "\xEF\xBF\xBF",
+                               "\xF0\x90\x80\x80",
+                               "\xF4\x8F\xBF\xBF",
+                               QByteArray("\0", 1)};
+    const QByteArray bad[] = {"\x80",
+                              "\xC3",
+                              "\xE0\x80",
+                              "\xED\xA0\x80",
+                              "\xFF",
+                              "\xF4\x90",
+                              "\xC1\xBF",
+                              "\xF0\x8F\xBF\xBF",
+                              "\xF4\x90\x80\x80",
+                              "\xE2\x82",
+                              "\xBF\xBF",
+                              "\xF8\x88\x80\x80\x80"};
+    const double damageRates[] = {0.0, 0.003, 0.03, 0.3};
+    for (int round = 0; round < 4000; ++round) {
+        const double damage = damageRates[round % 4];
         QByteArray buf;
-        const int n = rng.bounded(1, 200);
+        const int n = rng.bounded(1, 400);
         for (int i = 0; i < n; ++i) {
             const quint32 r = rng.bounded(100);
-            buf += pieces[r < 40 ? 0 : r < 60 ? 1 : r < 75 ? 2 : r < 85 ? 3 : r < 90 ? 4 : 5 + rng.bounded(7)];
+            if (rng.generateDouble() < damage)
+                buf += bad[rng.bounded(int(std::size(bad)))];
+            else if (r < 50)
+                buf += good[0];
+            else if (r < 65)
+                buf += good[1];
+            else
+                buf += good[2 + rng.bounded(int(std::size(good)) - 2)];
         }
         const auto* p = reinterpret_cast<const unsigned char*>(buf.constData());
-        ASSERT_EQ(isValidUtf8(p, buf.size()), referenceUtf8Valid(p, buf.size())) << buf.toHex().constData();
+        const bool valid = referenceUtf8Valid(p, buf.size());
+        ASSERT_EQ(isValidUtf8(p, buf.size()), valid) << buf.toHex().constData();
+        if (valid) {
+            ASSERT_EQ(*TextEncoding::utf8NoBom().decode(buf), QString::fromUtf8(buf))
+                << buf.toHex().constData();
+        }
+
+        // Fed in two blocks, the cut-off sequence carried over, the verdict is the same.
+        const qsizetype cut = rng.bounded(buf.size() + 1);
+        std::size_t complete = 0;
+        bool ok = validateUtf8Prefix(p, cut, &complete);
+        if (ok) {
+            ASSERT_LE(cut - qsizetype(complete), 3);
+            ok = isValidUtf8(p + complete, buf.size() - complete);
+        }
+        ASSERT_EQ(ok, valid) << "cut at " << cut << ": " << buf.toHex().constData();
 
         Utf8PairCount fast;
         countUtf8Pairs(p, buf.size(), &fast);
         std::uint64_t good = 0, bad = 0;
         for (qsizetype w = 0; w < buf.size(); w += 128)
             for (qsizetype k = w; k + 1 < qMin(w + 128, buf.size()); ++k) {
-                if ((p[k + 1] & 0xC0) != 0x80)
-                    continue;
+                if ((p[k + 1] & 0xC0) != 0x80) continue;
                 if ((p[k] & 0xC0) == 0xC0)
                     ++good;
                 else if ((p[k] & 0x80) == 0)
@@ -147,7 +195,10 @@ TEST(TextEncoding, AnsiIsTheConfiguredCodePage) {
     EXPECT_EQ(*ansi.decode(b("\x9A\xE8\x80")), QStringLiteral("šč€"));
     EXPECT_EQ(ansi.encode(QStringLiteral("Žluťoučký")), b("\x8Elu\x9Dou\xE8k\xFD"));
     // Characters outside the code page become "?" (one per character, also for a surrogate pair).
-    EXPECT_EQ(ansi.encode(QString::fromUtf8("a\xE4\xB8\xAD" "b\xF0\x9F\x98\x80" "c")), b("a?b?c"));
+    EXPECT_EQ(ansi.encode(QString::fromUtf8("a\xE4\xB8\xAD"
+                                            "b\xF0\x9F\x98\x80"
+                                            "c")),
+              b("a?b?c"));
 
     // Every byte survives decoding and encoding back, the undefined ones included.
     QByteArray all(256, '\0');
@@ -171,14 +222,21 @@ TEST(TextEncoding, AnsiIsTheConfiguredCodePage) {
 
 TEST(TextEncoding, Utf16BothByteOrders) {
     const QString text = QString::fromUtf8("Ža\xF0\x9F\x98\x80");
-    const QByteArray le = b("\x7D\x01" "a\0" "\x3D\xD8\x00\xDE", 8);
-    const QByteArray be = b("\x01\x7D" "\0a" "\xD8\x3D\xDE\x00", 8);
+    const QByteArray le = b("\x7D\x01"
+                            "a\0"
+                            "\x3D\xD8\x00\xDE",
+                            8);
+    const QByteArray be = b("\x01\x7D"
+                            "\0a"
+                            "\xD8\x3D\xDE\x00",
+                            8);
     EXPECT_EQ(TextEncoding::utf16LE().encode(text), le);
     EXPECT_EQ(TextEncoding::utf16BE().encode(text), be);
     EXPECT_EQ(*TextEncoding::utf16LE().decode(le), text);
     EXPECT_EQ(*TextEncoding::utf16BE().decode(be), text);
     // A dangling last byte is shown as a replacement character, never dropped silently.
-    EXPECT_EQ(*TextEncoding::utf16LE().decode(b("a\0b", 3)), QString("a") + QChar(QChar::ReplacementCharacter));
+    EXPECT_EQ(*TextEncoding::utf16LE().decode(b("a\0b", 3)),
+              QString("a") + QChar(QChar::ReplacementCharacter));
     EXPECT_TRUE(TextEncoding::utf16LE().decode(QByteArray())->isEmpty());
 }
 
@@ -192,8 +250,8 @@ TEST(TextEncoding, Utf7EncodesCompletelyAndRoundTrips) {
     const QString samples[] = {
         QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy"),
         QStringLiteral("++--+ -+"),
-        QStringLiteral("ř-ř"),                       // a '-' right after a shifted run
-        QStringLiteral("~!@#$%^&*[]{}|\\\"<>;=_`"),  // characters UTF-7 shifts
+        QStringLiteral("ř-ř"),                      // a '-' right after a shifted run
+        QStringLiteral("~!@#$%^&*[]{}|\\\"<>;=_`"), // characters UTF-7 shifts
         QString::fromUtf8("emoji \xF0\x9F\x98\x80 end\r\nline\t2"),
         QStringLiteral("ř"),
     };

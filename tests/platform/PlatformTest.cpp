@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 using namespace quorvex::platform;
@@ -82,8 +81,13 @@ TEST(Platform, AnsiCodePageDecision) {
 
 TEST(Platform, HiddenFiles) {
     const std::pair<QString, bool> table[] = {
-        {".bashrc", true}, {"a.txt", false}, {"a.hidden", false}, {".", true},
-        {"/home/u/.config", true}, {"/home/u/.config/", true}, {"/home/u/.config/x.ini", false},
+        {".bashrc", true},
+        {"a.txt", false},
+        {"a.hidden", false},
+        {".", true},
+        {"/home/u/.config", true},
+        {"/home/u/.config/", true},
+        {"/home/u/.config/x.ini", false},
         {"/home/u/doc.txt", false},
     };
     for (const auto& [path, hidden] : table)

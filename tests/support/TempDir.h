@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace quorvex::test {
@@ -28,8 +27,7 @@ public:
 
     static QByteArray read(const QString& path) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
+        if (!f.open(QIODevice::ReadOnly)) return {};
         return f.readAll();
     }
 

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <QtGlobal>
+#include <gtest/gtest.h>
 
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
@@ -13,8 +12,7 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Widget tests never need a real display (test discovery runs this without CTest's environment).
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef QT_WIDGETS_LIB
     QApplication app(argc, argv);
 #else
