@@ -221,7 +221,9 @@ std::optional<QString> Utf16Encoding::decode(QByteArrayView bytes) const {
     const qsizetype units = bytes.size() / 2;
     const bool odd = bytes.size() % 2 != 0;
     QString out(units + (odd ? 1 : 0), Qt::Uninitialized);
-    if (bigEndian())
+    if (units == 0) {
+        // nothing to swap (and an empty array may have no data pointer at all)
+    } else if (bigEndian())
         qFromBigEndian<char16_t>(bytes.data(), units, out.data());
     else
         qFromLittleEndian<char16_t>(bytes.data(), units, out.data());
@@ -231,7 +233,9 @@ std::optional<QString> Utf16Encoding::decode(QByteArrayView bytes) const {
 
 QByteArray Utf16Encoding::encode(QStringView text) const {
     QByteArray out(text.size() * 2, Qt::Uninitialized);
-    if (bigEndian())
+    if (text.isEmpty()) {
+        // nothing to swap (and an empty view may have no data pointer at all)
+    } else if (bigEndian())
         qToBigEndian<char16_t>(text.data(), text.size(), out.data());
     else
         qToLittleEndian<char16_t>(text.data(), text.size(), out.data());

@@ -200,6 +200,10 @@ bool validateUtf8Prefix(const unsigned char* p, std::size_t n, std::size_t* comp
     return validateScalar(p, n, complete);
 }
 
+bool validateUtf8PrefixPortable(const unsigned char* p, std::size_t n, std::size_t* complete) {
+    return validateScalar(p, n, complete);
+}
+
 std::size_t decodeValidUtf8(const unsigned char* p, std::size_t n, char16_t* out) {
     char16_t* d = out;
     std::size_t i = 0;

@@ -12,6 +12,9 @@ namespace quorvex::encoding {
 // Returns false on the first invalid sequence.
 bool validateUtf8Prefix(const unsigned char* p, std::size_t n, std::size_t* complete);
 
+// The same check without vector instructions (used where the processor has none; tests compare).
+bool validateUtf8PrefixPortable(const unsigned char* p, std::size_t n, std::size_t* complete);
+
 // The whole buffer is valid UTF-8 (a sequence cut off at the end is invalid).
 bool isValidUtf8(const unsigned char* p, std::size_t n);
 

@@ -1,5 +1,6 @@
 #include "encoding/EncodingChoices.h"
 #include "encoding/EncodingDetection.h"
+#include "support/EnvScope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,8 @@ QByteArray b(const char* s, qsizetype n = -1) {
     return n < 0 ? QByteArray(s) : QByteArray(s, n);
 }
 
-struct AnsiScope {
-    QByteArray old = qgetenv("QUORVEX_ANSI_CODEPAGE");
-    bool had = qEnvironmentVariableIsSet("QUORVEX_ANSI_CODEPAGE");
-    AnsiScope() { qputenv("QUORVEX_ANSI_CODEPAGE", "windows-1250"); }
-    ~AnsiScope() {
-        had ? (void)qputenv("QUORVEX_ANSI_CODEPAGE", old) : (void)qunsetenv("QUORVEX_ANSI_CODEPAGE");
-    }
+struct AnsiScope : quorvex::test::EnvScope {
+    AnsiScope() : EnvScope("QUORVEX_ANSI_CODEPAGE", "windows-1250") {}
 };
 } // namespace
 

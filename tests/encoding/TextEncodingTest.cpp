@@ -1,6 +1,7 @@
 #include "encoding/TextEncoding.h"
 
 #include "encoding/Utf8Scan.h"
+#include "support/EnvScope.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -14,22 +15,8 @@ QByteArray b(const char* s, qsizetype n = -1) {
 }
 
 // Sets QUORVEX_ANSI_CODEPAGE for one scope.
-class AnsiCodePageScope {
-public:
-    explicit AnsiCodePageScope(const char* name)
-        : m_old(qgetenv("QUORVEX_ANSI_CODEPAGE")), m_had(qEnvironmentVariableIsSet("QUORVEX_ANSI_CODEPAGE")) {
-        qputenv("QUORVEX_ANSI_CODEPAGE", name);
-    }
-    ~AnsiCodePageScope() {
-        if (m_had)
-            qputenv("QUORVEX_ANSI_CODEPAGE", m_old);
-        else
-            qunsetenv("QUORVEX_ANSI_CODEPAGE");
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
+struct AnsiCodePageScope : quorvex::test::EnvScope {
+    explicit AnsiCodePageScope(const char* name) : EnvScope("QUORVEX_ANSI_CODEPAGE", name) {}
 };
 
 // Strict UTF-8 by decoding code points: the shortest form only, no surrogates, at most U+10FFFF.
@@ -157,6 +144,11 @@ TEST(TextEncoding, Utf8ScannersAgreeWithReference) {
         const auto* p = reinterpret_cast<const unsigned char*>(buf.constData());
         const bool valid = referenceUtf8Valid(p, buf.size());
         ASSERT_EQ(isValidUtf8(p, buf.size()), valid) << buf.toHex().constData();
+        std::size_t portableComplete = 0;
+        ASSERT_EQ(validateUtf8PrefixPortable(p, buf.size(), &portableComplete) &&
+                      portableComplete == std::size_t(buf.size()),
+                  valid)
+            << buf.toHex().constData();
         if (valid) {
             ASSERT_EQ(*TextEncoding::utf8NoBom().decode(buf), QString::fromUtf8(buf))
                 << buf.toHex().constData();

@@ -1,6 +1,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/DataFolder.h"
 #include "platform/HiddenFile.h"
+#include "support/EnvScope.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -9,24 +10,7 @@
 
 using namespace quorvex::platform;
 
-namespace {
-
-// Sets (or with nullptr removes) an environment variable for one scope.
-class EnvScope {
-public:
-    EnvScope(const char* name, const char* value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
-        value ? (void)qputenv(name, value) : (void)qunsetenv(name);
-    }
-    ~EnvScope() { m_had ? (void)qputenv(m_name, m_old) : (void)qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
-} // namespace
+using quorvex::test::EnvScope;
 
 TEST(Platform, DataFolderFollowsXdgAndOverride) {
     quorvex::test::TempDir tmp;
