@@ -1,5 +1,7 @@
 // Detection and decoding throughput on a generated mixed corpus, beside `cat` of the same files
-// to /dev/null and a plain read of them, all measured in the same run.
+// to /dev/null and a plain read of them, all measured in the same run. The mixed sets hold files
+// with a byte-order mark, whose detection reads only their start; the large_<kind> sets are
+// single files without one, read whole.
 //
 //   build/bench/bench_encoding [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
 //
@@ -190,6 +192,19 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Detect/" + c).c_str(), BM_Detect, cls)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    // Files without a byte-order mark are read whole; one by one, beside cat of the same file.
+    for (const QString kind : {"utf8", "cp1250", "ascii", "binary"}) {
+        const QString set = "large_" + kind;
+        for (const auto& s : corpus()["large"])
+            if (s.kind == kind) corpus()[set].push_back(s);
+        const std::string c = set.toStdString();
+        benchmark::RegisterBenchmark(("Cat/" + c).c_str(), BM_Cat, set)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Detect/" + c).c_str(), BM_Detect, set)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }

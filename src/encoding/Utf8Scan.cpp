@@ -141,10 +141,6 @@ __attribute__((target("avx2"))) std::size_t validateChunks(const unsigned char* 
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        if (_mm256_movemask_epi8(_mm256_or_si256(input, previous)) == 0) {
-            previous = input; // ASCII after ASCII (or the start): nothing can be wrong here
-            continue;
-        }
         const __m256i prev1 = prev<1>(input, previous);
         const __m256i sc = _mm256_and_si256(
             _mm256_and_si256(_mm256_shuffle_epi8(byte1High, high_nibble(prev1)),
@@ -263,55 +259,76 @@ void countPairsScalar(const unsigned char* p, std::size_t w, std::uint64_t& good
     }
 }
 
-// Bit k of *top / *next is bit 7 / bit 6 of byte k of a full 128-byte window.
-inline void windowBitMasks(const unsigned char* p, std::uint64_t top[2], std::uint64_t next[2]) {
-#ifdef QUORVEX_X86_SIMD
-    for (int half = 0; half < 2; ++half) {
-        std::uint64_t t = 0, n = 0;
-        for (int j = 0; j < 4; ++j) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * half + 16 * j));
-            t |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(v))) << (16 * j);
-            n |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_add_epi8(v, v)))) << (16 * j);
-        }
-        top[half] = t;
-        next[half] = n;
-    }
-#else
-    for (int half = 0; half < 2; ++half) {
-        std::uint64_t t = 0, n = 0;
-        for (int k = 0; k < 64; ++k) {
-            t |= std::uint64_t(p[64 * half + k] >> 7) << k;
-            n |= std::uint64_t((p[64 * half + k] >> 6) & 1) << k;
-        }
-        top[half] = t;
-        next[half] = n;
-    }
-#endif
+// Good and bad pairs of one full 128-byte window from its bit masks: bit k of top / next is bit 7 /
+// bit 6 of byte k. Byte k+1 is a continuation (top, not next); byte k a lead (top and next) or
+// ASCII (no top). Shifting the first-byte masks up by one lines byte k up with byte k+1; bit 0 of
+// the window gets nothing, so no pair reaches into the window before.
+inline void addWindowPairs(const std::uint64_t top[2], const std::uint64_t next[2], std::uint64_t& good,
+                           std::uint64_t& bad) {
+    const std::uint64_t cont[2] = {top[0] & ~next[0], top[1] & ~next[1]};
+    const std::uint64_t lead[2] = {top[0] & next[0], top[1] & next[1]};
+    const std::uint64_t ascii[2] = {~top[0], ~top[1]};
+    good +=
+        std::popcount(cont[0] & (lead[0] << 1)) + std::popcount(cont[1] & ((lead[1] << 1) | (lead[0] >> 63)));
+    bad += std::popcount(cont[0] & (ascii[0] << 1)) +
+           std::popcount(cont[1] & ((ascii[1] << 1) | (ascii[0] >> 63)));
 }
+
+void countWindowsPortable(const unsigned char* p, std::size_t windows, std::uint64_t& good,
+                          std::uint64_t& bad) {
+    for (std::size_t w = 0; w < windows; ++w, p += kPairWindow) {
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < kPairWindow; i += 8)
+            any |= load64(p + i);
+        if ((any & kHighBits) == 0) continue; // no continuation byte in an ASCII window
+        std::uint64_t top[2] = {0, 0}, next[2] = {0, 0};
+        for (int k = 0; k < 128; ++k) {
+            top[k / 64] |= std::uint64_t(p[k] >> 7) << (k % 64);
+            next[k / 64] |= std::uint64_t((p[k] >> 6) & 1) << (k % 64);
+        }
+        addWindowPairs(top, next, good, bad);
+    }
+}
+
+#ifdef QUORVEX_X86_SIMD
+__attribute__((target("avx2"))) void countWindowsAvx2(const unsigned char* p, std::size_t windows,
+                                                      std::uint64_t& good, std::uint64_t& bad) {
+    for (std::size_t w = 0; w < windows; ++w, p += kPairWindow) {
+        std::uint64_t top[2], next[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * half));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * half + 32));
+            top[half] = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
+                        (std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32);
+            next[half] = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_add_epi8(a, a)))) |
+                         (std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_add_epi8(b, b)))) << 32);
+        }
+        if ((top[0] | top[1]) != 0) addWindowPairs(top, next, good, bad);
+    }
+}
+#endif
 
 } // namespace
 
 void countUtf8Pairs(const unsigned char* p, std::size_t n, Utf8PairCount* count) {
     std::uint64_t good = 0, bad = 0;
-    for (; n >= kPairWindow; p += kPairWindow, n -= kPairWindow) {
-        std::uint64_t any = 0;
-        for (std::size_t i = 0; i < kPairWindow; i += 8)
-            any |= load64(p + i);
-        if ((any & kHighBits) == 0) continue; // no continuation byte in an ASCII window
-        std::uint64_t top[2], next[2];
-        windowBitMasks(p, top, next);
-        // Byte k+1 is a continuation; byte k is a lead (top and next bit) or ASCII (no top bit).
-        // Shifting the first-byte masks up by one lines byte k up with byte k+1; bit 0 of the
-        // window gets nothing, so no pair reaches into the window before.
-        const std::uint64_t cont[2] = {top[0] & ~next[0], top[1] & ~next[1]};
-        const std::uint64_t lead[2] = {top[0] & next[0], top[1] & next[1]};
-        const std::uint64_t ascii[2] = {~top[0], ~top[1]};
-        good += std::popcount(cont[0] & (lead[0] << 1)) +
-                std::popcount(cont[1] & ((lead[1] << 1) | (lead[0] >> 63)));
-        bad += std::popcount(cont[0] & (ascii[0] << 1)) +
-               std::popcount(cont[1] & ((ascii[1] << 1) | (ascii[0] >> 63)));
-    }
-    if (n > 0) countPairsScalar(p, n, good, bad);
+    const std::size_t windows = n / kPairWindow;
+#ifdef QUORVEX_X86_SIMD
+    if (cpuHasAvx2())
+        countWindowsAvx2(p, windows, good, bad);
+    else
+#endif
+        countWindowsPortable(p, windows, good, bad);
+    if (n % kPairWindow > 0) countPairsScalar(p + windows * kPairWindow, n % kPairWindow, good, bad);
+    count->good += good;
+    count->bad += bad;
+}
+
+void countUtf8PairsPortable(const unsigned char* p, std::size_t n, Utf8PairCount* count) {
+    std::uint64_t good = 0, bad = 0;
+    const std::size_t windows = n / kPairWindow;
+    countWindowsPortable(p, windows, good, bad);
+    if (n % kPairWindow > 0) countPairsScalar(p + windows * kPairWindow, n % kPairWindow, good, bad);
     count->good += good;
     count->bad += bad;
 }

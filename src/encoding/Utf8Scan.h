@@ -39,4 +39,7 @@ inline constexpr std::size_t kPairWindow = 128;
 // counts as one call over the whole file.
 void countUtf8Pairs(const unsigned char* p, std::size_t n, Utf8PairCount* count);
 
+// The same count without vector instructions.
+void countUtf8PairsPortable(const unsigned char* p, std::size_t n, Utf8PairCount* count);
+
 } // namespace quorvex::encoding

@@ -1,11 +1,15 @@
 #include "encoding/EncodingDetection.h"
+#include "encoding/TextEncoding.h"
+#include "support/EnvScope.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace quorvex::encoding;
@@ -227,4 +231,29 @@ TEST(EncodingDetection, DisplaySwitchOfTheWholeList) {
     // A file converted by a run shows its new encoding after the refresh.
     dir.write("a.txt", "\xEF\xBB\xBFplain");
     EXPECT_EQ(refreshEncodingPrefixes(shown).first(), "UTF-8\t" + a);
+}
+
+// Detection and the ANSI codec are used from the window thread and from workers at once.
+TEST(EncodingDetection, SameResultsFromSeveralThreads) {
+    quorvex::test::EnvScope codePage("QUORVEX_ANSI_CODEPAGE", "windows-1250");
+    TempDir dir;
+    const std::vector<std::pair<QString, QString>> files = {
+        {dir.write("u8.txt", QStringLiteral("žluťoučký kůň").toUtf8()), EncodingName::Utf8NOrAnsi},
+        {dir.write("ansi.txt", "\x9Elu\x9Dou\xE8k\xFD k\xF9\xF2"), EncodingName::AnsiOrUtf8N},
+        {dir.write("bom.txt", "\xEF\xBB\xBFx"), EncodingName::Utf8},
+        {dir.write("bin.txt", QByteArray("\0\xFF", 2)), EncodingName::Binary},
+    };
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round)
+                for (const auto& [path, expected] : files)
+                    if (DetectEncodingName(path) != expected ||
+                        TextEncoding::ansi().decode("\x9A").value_or(QString()) != QStringLiteral("š"))
+                        ++wrong;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -164,8 +164,11 @@ TEST(TextEncoding, Utf8ScannersAgreeWithReference) {
         }
         ASSERT_EQ(ok, valid) << "cut at " << cut << ": " << buf.toHex().constData();
 
-        Utf8PairCount fast;
+        Utf8PairCount fast, portable;
         countUtf8Pairs(p, buf.size(), &fast);
+        countUtf8PairsPortable(p, buf.size(), &portable);
+        ASSERT_EQ(portable.good, fast.good);
+        ASSERT_EQ(portable.bad, fast.bad);
         std::uint64_t good = 0, bad = 0;
         for (qsizetype w = 0; w < buf.size(); w += 128)
             for (qsizetype k = w; k + 1 < qMin(w + 128, buf.size()); ++k) {
