@@ -310,27 +310,31 @@ __attribute__((target("avx2"))) void countWindowsAvx2(const unsigned char* p, st
 
 } // namespace
 
-void countUtf8Pairs(const unsigned char* p, std::size_t n, Utf8PairCount* count) {
+namespace {
+
+void countPairs(const unsigned char* p, std::size_t n, Utf8PairCount* count, bool allowVector) {
     std::uint64_t good = 0, bad = 0;
     const std::size_t windows = n / kPairWindow;
 #ifdef QUORVEX_X86_SIMD
-    if (cpuHasAvx2())
+    if (allowVector && cpuHasAvx2())
         countWindowsAvx2(p, windows, good, bad);
     else
 #endif
         countWindowsPortable(p, windows, good, bad);
+    (void)allowVector;
     if (n % kPairWindow > 0) countPairsScalar(p + windows * kPairWindow, n % kPairWindow, good, bad);
     count->good += good;
     count->bad += bad;
 }
 
+} // namespace
+
+void countUtf8Pairs(const unsigned char* p, std::size_t n, Utf8PairCount* count) {
+    countPairs(p, n, count, true);
+}
+
 void countUtf8PairsPortable(const unsigned char* p, std::size_t n, Utf8PairCount* count) {
-    std::uint64_t good = 0, bad = 0;
-    const std::size_t windows = n / kPairWindow;
-    countWindowsPortable(p, windows, good, bad);
-    if (n % kPairWindow > 0) countPairsScalar(p + windows * kPairWindow, n % kPairWindow, good, bad);
-    count->good += good;
-    count->bad += bad;
+    countPairs(p, n, count, false);
 }
 
 } // namespace quorvex::encoding
