@@ -179,39 +179,32 @@ void BM_Decode(benchmark::State& state, const QString& kind) {
 
 } // namespace
 
+// Every benchmark here measures wall time (cat runs in another process) in milliseconds.
+template <typename Fn> void add(const QString& name, Fn fn, const QString& arg) {
+    benchmark::RegisterBenchmark(name.toStdString().c_str(), fn, arg)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     buildCorpus();
     for (const QString cls : {"small", "large"}) {
-        const std::string c = cls.toStdString();
-        benchmark::RegisterBenchmark(("Cat/" + c).c_str(), BM_Cat, cls)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ReadAll/" + c).c_str(), BM_ReadAll, cls)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Detect/" + c).c_str(), BM_Detect, cls)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        add("Cat/" + cls, BM_Cat, cls);
+        add("ReadAll/" + cls, BM_ReadAll, cls);
+        add("Detect/" + cls, BM_Detect, cls);
     }
     // Files without a byte-order mark are read whole; one by one, beside cat of the same file.
     for (const QString kind : {"utf8", "cp1250", "ascii", "binary"}) {
         const QString set = "large_" + kind;
         for (const auto& s : corpus()["large"])
             if (s.kind == kind) corpus()[set].push_back(s);
-        const std::string c = set.toStdString();
-        benchmark::RegisterBenchmark(("Cat/" + c).c_str(), BM_Cat, set)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Detect/" + c).c_str(), BM_Detect, set)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        add("Cat/" + set, BM_Cat, set);
+        add("Detect/" + set, BM_Detect, set);
     }
     for (const QString kind : {"utf8", "utf8bom", "cp1250", "utf16le"})
-        benchmark::RegisterBenchmark(("Decode/" + kind.toStdString()).c_str(), BM_Decode, kind)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        add("Decode/" + kind, BM_Decode, kind);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
