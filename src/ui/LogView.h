@@ -2,6 +2,8 @@
 
 #include "core/LocalText.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QPlainTextEdit>
 
 namespace quorvex::ui {
@@ -9,6 +11,7 @@ namespace quorvex::ui {
 // The log strip at the bottom of the main window (objectName "log"): read-only, one line per
 // entry, always scrolled to its last line. It is the only store of the log inside the program.
 // The main window creates exactly one and places it; the free functions below write to it.
+// A new view makes itself the active one (see activeLogView()).
 class TLogView : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -27,10 +30,24 @@ public:
     void swapVersionWord(bool toEnglish);
 
     QStringList lines() const;
-    // ... implementation detail members
+    // True while the view holds no line at all (at start, or after "Vymazat").
+    bool hasNoLines() const;
+
+    // The two halves of an entry: a new last line, or text added to the end of the last line.
+    // When there is no line to extend, the text becomes a new line of its own.
+    void addLine(const QString& line);
+    void extendLastLine(const QString& txt);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void scrollToEnd();
+
+    bool m_loggingEnabled = true;
 };
 
-// The log view the free functions write to (the main window registers its own).
+// The log view the free functions write to: the most recently created one still alive.
 TLogView* activeLogView();
 
 // One log entry: with newLine a new stamped line, else `txt` appended to the last line.
@@ -42,5 +59,13 @@ inline void zapis_log_locale(const LocalText& text, bool newLine) { zapis_log_lo
 // The log file mirror; empty (the default) writes no file. Set by the command line.
 void setLogFilePath(const QString& path);
 QString logFilePath();
+
+// The stamp in front of every log line: two-digit year, month and day joined by the locale's
+// date separator, a blank, then the time in the locale's long time format.
+QString logTimeStamp(const QDateTime& when, const QLocale& locale = QLocale::system());
+// The date separator of a locale, taken from its short date format ("/" when it has none).
+QString logDateSeparator(const QLocale& locale);
+// The locale's long time format without its time-zone part.
+QString logLongTimeFormat(const QLocale& locale);
 
 } // namespace quorvex::ui

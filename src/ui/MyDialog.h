@@ -3,7 +3,12 @@
 #include "core/LocalText.h"
 
 #include <QDialog>
+#include <QList>
+#include <QSize>
 #include <QStringList>
+
+class QKeyEvent;
+class QPushButton;
 
 namespace quorvex::ui {
 
@@ -38,7 +43,21 @@ public:
     TMyDialog(const QString& DlgCaption, const QString& DlgText, int vyska, const QStringList& DlgButtons,
               DlgType type, StdButtons buttons, QWidget* parent = nullptr);
     int answer() const;
-    // ... implementation detail members
+
+    // The window's size by the layout rules, title bar and borders included (the client area is
+    // this less kFrameWidth x kFrameHeight).
+    QSize designSize() const;
+    static constexpr int kFrameWidth = 10;
+    static constexpr int kFrameHeight = 30;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QList<QPushButton*> m_buttons;
+    QPushButton* m_escapeButton = nullptr;
+    QSize m_designSize;
+    int m_answer = -1;
 };
 
 // Shows TMyDialog modally and returns its answer.
