@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/LocalText.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+namespace quorvex::engine {
+
+// The common backup file in the data folder; it holds the files changed by the last run.
+inline constexpr const char* kBackupFileName = "qx_zaloha.dat";
+
+// Every record of the common backup file starts with these four bytes.
+inline constexpr char kBackupSignature[4] = {'\x05', '\x04', '\x03', '\x02'};
+inline QByteArrayView backupSignature() {
+    return QByteArrayView(kBackupSignature, 4);
+}
+
+// Data folder + the common backup file's name.
+QString backupFilePath();
+
+// ---------------------------------------------------------------------------------------------
+// Format pieces, byte exact.
+
+// "ZÁLOHOVACÍ SOUBOR pro QUORVEX 5.3 64bit, vytvořeno " + short date + " " + long time + CR LF,
+// in the ANSI code page. Date and time follow the given locale's regional formats (the system's
+// by default); the long time is taken without a time-zone name, as regional long times read.
+QByteArray backupHeaderLine(const QDateTime& now, const QLocale& locale = QLocale::system());
+
+// 05 04 03 02 + Base64 of the UTF-8 path (standard alphabet, padded, one line) + CR.
+QByteArray backupRecordStart(const QString& path);
+
+// The copy next to a file: path + ".bak"; with versions the first name that does not exist yet
+// among path + ".bak", ".bak1", ".bak2", ...
+QString backupCopyName(const QString& path, bool versioned);
+
+// ---------------------------------------------------------------------------------------------
+// The common backup file of one run. Opened at the start of the run (on the worker thread),
+// filled by the per-file work and closed at the end of the run.
+class CommonBackupFile {
+public:
+    CommonBackupFile() = default;
+    ~CommonBackupFile();
+    CommonBackupFile(const CommonBackupFile&) = delete;
+    CommonBackupFile& operator=(const CommonBackupFile&) = delete;
+
+    // Clears the read-only bit of an existing file and opens it for writing without emptying it
+    // (creates it, and its folder, when missing). Only one program may hold it open for writing
+    // at a time. False with a reason when it cannot be opened.
+    bool open(const QString& fileName, QString* errorText = nullptr);
+    bool isOpen() const;
+    void close();
+    QString fileName() const { return m_file.fileName(); }
+
+    // The run wrote its header line (and so at least one record) into the file.
+    bool headerWritten() const { return m_headerWritten; }
+
+    // Called before every text file of the run: empties the file until the run's first record
+    // is written, so it holds only this run's records; afterwards it does nothing.
+    void prepareForTextFile();
+
+    // Appends one record: `path` and its `content` before the change, with the header line in
+    // front of the run's first record. On failure the file is cut back to where it was, so no
+    // half record stays behind, and false is returned with a reason.
+    bool appendRecord(const QString& path, QByteArrayView content, QString* errorText = nullptr);
+
+private:
+    QFile m_file;
+    bool m_headerWritten = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The copy next to the file: writes `content` to backupCopyName(path, versioned), replacing an
+// existing copy completely. The copy is either the old one or the complete new one, never a mix.
+bool writeBackupCopy(const QString& path, bool versioned, QByteArrayView content,
+                     QString* errorText = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// The question shown when a backup cannot be made. The four-choice form is asked by the plain
+// text replacement (it can try again); the three-choice form at the start of the run and by the
+// in-memory replacement.
+struct BackupFailureQuestion {
+    LocalText caption;
+    LocalText text;
+    QList<LocalText> buttons;
+    int height = 140;
+    // Standard buttons of the window: four choices No, Abort, Retry, Ignore (Enter answers 3,
+    // Esc 1); three choices Yes, No, Abort (Enter 1, Esc 2).
+    int enterAnswer = 1;
+    int escAnswer = 2;
+};
+BackupFailureQuestion backupFailureQuestion(const QString& backupFileName, bool fourChoices);
+
+enum class BackupFailureAnswer { Ignore, TryAgain, DisableBackup, AbortReplacement };
+
+// Maps the dialog's 1-based answer (-1 when it was closed without a choice) to the choice.
+// Closing counts as AbortReplacement in the four-choice form and as Ignore in the three-choice
+// form; an answer outside the buttons is treated as a close.
+BackupFailureAnswer backupFailureAnswer(int dialogAnswer, bool fourChoices);
+
+// The log line written (as a new line) when the user switches backup off for the run.
+LocalText backupDisabledLogText();
+
+} // namespace quorvex::engine
