@@ -51,10 +51,11 @@ QString backupFilePath() {
 }
 
 QByteArray backupHeaderLine(const QDateTime& now, const QLocale& locale) {
-    const QString text = QStringLiteral("ZÁLOHOVACÍ SOUBOR pro QUORVEX 5.3 64bit, vytvořeno ")
-                         + locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                         + locale.toString(now.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)))
-                         + QStringLiteral("\r\n");
+    const QString text =
+        QStringLiteral("ZÁLOHOVACÍ SOUBOR pro QUORVEX 5.3 64bit, vytvořeno ") +
+        locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+        locale.toString(now.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat))) +
+        QStringLiteral("\r\n");
     return encoding::TextEncoding::ansi().encode(text);
 }
 
@@ -184,16 +185,23 @@ BackupFailureAnswer backupFailureAnswer(int dialogAnswer, bool fourChoices) {
     using A = BackupFailureAnswer;
     if (fourChoices) {
         switch (dialogAnswer) {
-        case 1: return A::Ignore;
-        case 2: return A::TryAgain;
-        case 3: return A::DisableBackup;
-        default: return A::AbortReplacement;
+        case 1:
+            return A::Ignore;
+        case 2:
+            return A::TryAgain;
+        case 3:
+            return A::DisableBackup;
+        default:
+            return A::AbortReplacement;
         }
     }
     switch (dialogAnswer) {
-    case 2: return A::DisableBackup;
-    case 3: return A::AbortReplacement;
-    default: return A::Ignore;
+    case 2:
+        return A::DisableBackup;
+    case 3:
+        return A::AbortReplacement;
+    default:
+        return A::Ignore;
     }
 }
 

@@ -72,8 +72,8 @@ qint64 findSignature(FileWindow& w, qint64 from) {
 }
 
 bool isBase64Byte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
-           || c == '/' || c == '=';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
 }
 
 QString pathFromName(const QByteArray& name) {
@@ -86,8 +86,8 @@ QString pathFromName(const QByteArray& name) {
 }
 
 struct NameRead {
-    QString path;      // empty: not a record start
-    qint64 next = 0;   // content start of a record, else where to search on
+    QString path;    // empty: not a record start
+    qint64 next = 0; // content start of a record, else where to search on
 };
 
 // Reads the record name that follows a signature, up to its CR.
@@ -180,7 +180,8 @@ BackupScan scanBackupFile(const QString& fileName, const ScanProgress& progress)
             lastEnd = signature;
             break;
         }
-        if (!scan.records.isEmpty()) scan.records.last().contentLength = signature - scan.records.last().contentOffset;
+        if (!scan.records.isEmpty())
+            scan.records.last().contentLength = signature - scan.records.last().contentOffset;
         if (progress) progress(signature);
         scan.records.append({name.path, name.next, 0});
         from = name.next;
@@ -233,7 +234,8 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host) {
     const QString fileName = dataFolder + QDir::separator() + QString::fromLatin1(kBackupFileName);
     if (!QFileInfo::exists(fileName)) {
         host.disableRestoreButton();
-        host.message(sameInBoth(QStringLiteral("soubor se zálohou (") + fileName + QStringLiteral(") nebyl nalezen!")));
+        host.message(sameInBoth(QStringLiteral("soubor se zálohou (") + fileName +
+                                QStringLiteral(") nebyl nalezen!")));
         return outcome;
     }
 
@@ -241,11 +243,14 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host) {
               QStringLiteral("Checking backup file, this may take a while ...")},
              true);
     host.showProgress(QFileInfo(fileName).size());
-    const BackupScan scan = scanBackupFile(fileName, [&host](qint64 position) { host.setProgress(position); });
+    const BackupScan scan =
+        scanBackupFile(fileName, [&host](qint64 position) { host.setProgress(position); });
     if (!scan.ok) {
         host.hideProgress();
-        host.message({QStringLiteral("Soubor se zálohou (") + fileName + QStringLiteral(") nelze přečíst: ") + scan.errorText,
-                      QStringLiteral("Cannot read the backup file (") + fileName + QStringLiteral("): ") + scan.errorText});
+        host.message({QStringLiteral("Soubor se zálohou (") + fileName + QStringLiteral(") nelze přečíst: ") +
+                          scan.errorText,
+                      QStringLiteral("Cannot read the backup file (") + fileName + QStringLiteral("): ") +
+                          scan.errorText});
         return outcome;
     }
     if (scan.records.isEmpty()) {
@@ -283,7 +288,8 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host) {
             ++outcome.restored;
         } else {
             ++outcome.failed;
-            host.log({QStringLiteral(" NELZE ZAPSAT: ") + error, QStringLiteral(" CANNOT WRITE: ") + error}, false);
+            host.log({QStringLiteral(" NELZE ZAPSAT: ") + error, QStringLiteral(" CANNOT WRITE: ") + error},
+                     false);
         }
     }
 
@@ -296,10 +302,11 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host) {
     }
     const QString restored = QString::number(outcome.restored);
     const QString failed = QString::number(outcome.failed);
-    const LocalText summary{QStringLiteral("obnoveno ") + restored + QStringLiteral(" z ") + count
-                                + QStringLiteral(" souborů, ") + failed + QStringLiteral(" se nepodařilo obnovit"),
-                            QStringLiteral("restored ") + restored + QStringLiteral(" of ") + count
-                                + QStringLiteral(" files, ") + failed + QStringLiteral(" could not be restored")};
+    const LocalText summary{
+        QStringLiteral("obnoveno ") + restored + QStringLiteral(" z ") + count +
+            QStringLiteral(" souborů, ") + failed + QStringLiteral(" se nepodařilo obnovit"),
+        QStringLiteral("restored ") + restored + QStringLiteral(" of ") + count + QStringLiteral(" files, ") +
+            failed + QStringLiteral(" could not be restored")};
     host.log(summary, true);
     host.hideProgress();
     // The log may be switched off; a partial restore must not pass unnoticed.

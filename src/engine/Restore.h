@@ -24,7 +24,7 @@ struct BackupRecord {
 inline constexpr int kMaxRestoredRecords = 1499;
 
 struct BackupScan {
-    bool ok = false;          // false: the file could not be opened or read (errorText says why)
+    bool ok = false; // false: the file could not be opened or read (errorText says why)
     QString errorText;
     qint64 fileSize = 0;
     QList<BackupRecord> records;
@@ -71,9 +71,9 @@ public:
 };
 
 struct RestoreOutcome {
-    int records = 0;   // records found (at most kMaxRestoredRecords)
-    int restored = 0;  // files written back
-    int failed = 0;    // files that could not be written back
+    int records = 0;  // records found (at most kMaxRestoredRecords)
+    int restored = 0; // files written back
+    int failed = 0;   // files that could not be written back
     bool asked = false;
     bool accepted = false;
 };

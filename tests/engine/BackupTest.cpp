@@ -5,9 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 using namespace quorvex;
@@ -20,7 +19,8 @@ namespace {
 const QByteArray kSig("\x05\x04\x03\x02", 4);
 
 // The header's fixed text as Windows-1250 bytes.
-const QByteArray kHeaderText("Z\xC1LOHOVAC\xCD SOUBOR pro QUORVEX 5.3 64bit, vytvo\xF8" "eno ");
+const QByteArray kHeaderText("Z\xC1LOHOVAC\xCD SOUBOR pro QUORVEX 5.3 64bit, vytvo\xF8"
+                             "eno ");
 
 // Limits the size of files this process may write, so that writing runs out of room the way a
 // full disk does (EFBIG instead of a signal).
@@ -55,7 +55,8 @@ TEST(BackupFormat, RecordStartIsSignatureBase64OfUtf8PathAndCr) {
     };
     const Case cases[] = {
         {QStringLiteral("/tmp/a.txt"), "L3RtcC9hLnR4dA=="},
-        {QStringLiteral("/home/jana/Dokumenty/zpráva č.1.txt"), "L2hvbWUvamFuYS9Eb2t1bWVudHkvenByw6F2YSDEjS4xLnR4dA=="},
+        {QStringLiteral("/home/jana/Dokumenty/zpráva č.1.txt"),
+         "L2hvbWUvamFuYS9Eb2t1bWVudHkvenByw6F2YSDEjS4xLnR4dA=="},
     };
     for (const Case& c : cases)
         EXPECT_EQ(backupRecordStart(c.path), kSig + c.base64 + '\r') << c.path.toStdString();
@@ -64,7 +65,8 @@ TEST(BackupFormat, RecordStartIsSignatureBase64OfUtf8PathAndCr) {
 TEST(BackupFormat, HeaderLineInAnsiWithRegionalDateAndLongTimeWithoutZone) {
     const QDateTime when(QDate(2024, 3, 7), QTime(9, 5, 3));
     EXPECT_EQ(backupHeaderLine(when, QLocale(QStringLiteral("cs_CZ"))), kHeaderText + "07.03.24 9:05:03\r\n");
-    EXPECT_EQ(backupHeaderLine(when, QLocale(QStringLiteral("en_US"))), kHeaderText + "3/7/24 9:05:03 AM\r\n");
+    EXPECT_EQ(backupHeaderLine(when, QLocale(QStringLiteral("en_US"))),
+              kHeaderText + "3/7/24 9:05:03 AM\r\n");
 
     // Another code page: "ř" does not exist in Windows-1252.
     EnvScope cp("QUORVEX_ANSI_CODEPAGE", "windows-1252");
@@ -154,7 +156,8 @@ TEST_F(CommonBackup, RunWritesHeaderOnceAndRecordsInOrderOfChange) {
     backup.close();
 
     const QByteArray all = bytes();
-    const QByteArray records = backupRecordStart("/data/b.txt") + binary + backupRecordStart("/data/c.txt") + "ccc";
+    const QByteArray records =
+        backupRecordStart("/data/b.txt") + binary + backupRecordStart("/data/c.txt") + "ccc";
     ASSERT_TRUE(all.startsWith(kHeaderText));
     ASSERT_TRUE(all.endsWith(records));
     const QByteArray header = all.left(all.size() - records.size());

@@ -1,6 +1,6 @@
-#include "engine/Backup.h"
 #include "engine/Restore.h"
 
+#include "engine/Backup.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -115,8 +115,8 @@ TEST_F(Restore, ScanContentAroundSignatureLikeBytes) {
     const QByteArray sig("\x05\x04\x03\x02", 4);
     const Case cases[] = {
         {"binary after signature", "ab" + sig + QByteArray("\x00\xFF\r\n", 4) + "cd"},
-        {"relative path", "ab" + sig + QByteArray("YS50eHQ=") + "\rcd"},       // "a.txt"
-        {"not UTF-8", "ab" + sig + QByteArray("L/8=") + "\rcd"},                // "/\xFF"
+        {"relative path", "ab" + sig + QByteArray("YS50eHQ=") + "\rcd"}, // "a.txt"
+        {"not UTF-8", "ab" + sig + QByteArray("L/8=") + "\rcd"},         // "/\xFF"
         {"no CR to the end", "ab" + sig + QByteArray("L2EudHh0")},
         {"signature at the end", "ab" + sig},
         {"empty name", "ab" + sig + "\rcd"},
@@ -261,9 +261,9 @@ TEST_F(Restore, EnglishLogLines) {
     host.inEnglish = true;
     restoreFromBackup(data.path(), host);
     EXPECT_EQ(host.askedText, "Restore the file \n\r" + a + "\n\r");
-    EXPECT_EQ(host.logLines, (QStringList{"Checking backup file, this may take a while ...",
-                                          "the backup contains 1 files", "restoring 1 " + a + "...",
-                                          "successfully restored 1 files"}));
+    EXPECT_EQ(host.logLines,
+              (QStringList{"Checking backup file, this may take a while ...", "the backup contains 1 files",
+                           "restoring 1 " + a + "...", "successfully restored 1 files"}));
 }
 
 TEST_F(Restore, DecliningWritesNothing) {
@@ -328,7 +328,8 @@ TEST_F(Restore, UnwritablePathIsCountedAndTheOthersAreStillRestored) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
 
     ASSERT_EQ(host.logLines.size(), 7);
-    EXPECT_TRUE(host.logLines[3].startsWith("obnovuji 2 " + lost + "... NELZE ZAPSAT: ")) << host.logLines[3].toStdString();
+    EXPECT_TRUE(host.logLines[3].startsWith("obnovuji 2 " + lost + "... NELZE ZAPSAT: "))
+        << host.logLines[3].toStdString();
     EXPECT_TRUE(host.logLines[4].startsWith("obnovuji 3 " + folder + "... NELZE ZAPSAT: "));
     EXPECT_EQ(host.logLines[5], "obnovuji 4 " + c + "...");
     const QString summary = "obnoveno 2 z 4 souborů, 2 se nepodařilo obnovit";
@@ -341,7 +342,8 @@ TEST_F(Restore, BackupShortenedAfterTheScanRestoresNoTruncatedFile) {
     backUp({{a, QByteArray(1000, 'o')}});
     struct Shrinking : FakeHost {
         QString backup;
-        int ask(const QString& caption, const QString& text, int height, const QStringList& buttons) override {
+        int ask(const QString& caption, const QString& text, int height,
+                const QStringList& buttons) override {
             QFile f(backup);
             f.open(QIODevice::ReadWrite);
             f.resize(f.size() - 10); // another run starts while the question is open
@@ -366,8 +368,8 @@ TEST_F(Restore, RecordLargerThanMemoryLimitIsStreamed) {
     EXPECT_EQ(out.restored, 1);
     EXPECT_TRUE(TempDir::read(a) == big);
     const auto userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-    EXPECT_TRUE((QFile::permissions(a) & ~userBits)
-                == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    EXPECT_TRUE((QFile::permissions(a) & ~userBits) ==
+                (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
 }
 
 TEST_F(Restore, Of2000RecordsOffers1499) {
