@@ -1,0 +1,49 @@
+#pragma once
+
+#include "encoding/EncodingChoices.h"
+#include "engine/ReplaceTypes.h"
+#include "engine/TextMatcher.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace quorvex::engine {
+
+// The outcome of one find/replace pair over one file's bytes.
+struct ContentReplaceResult {
+    qint64 hits = 0;          // occurrences counted (all of them, also with only-first)
+    bool decodeError = false; // the bytes could not be read in the encoding: nothing may change
+    bool rewrite = false;     // newBytes holds the file's new content
+    QByteArray newBytes;      // byte-order mark, replaced text, and any bytes kept as they were
+};
+
+// Counts and replaces one pair in a file's content, read in a given encoding. Made once per
+// item and reused for every file, so the needle's forms are prepared once. The text is decoded
+// once; where the encoding maps every character to bytes of its own (UTF-8, single-byte code
+// pages) and case matters, the bytes are searched directly, which gives the same hits.
+class ContentReplacer {
+public:
+    ContentReplacer(const QString& from, const QString& to, ReplaceFlags flags);
+
+    // produceOutput: build the new content when there are hits (off for "jen ukaž").
+    ContentReplaceResult run(QByteArrayView file, const encoding::ReadEncoding& read, bool produceOutput);
+
+private:
+    bool byteSearchFits(const encoding::TextEncoding& encoding) const;
+    const QByteArray& encoded(const QString& text, QByteArray& cache, const encoding::TextEncoding& encoding,
+                              const encoding::TextEncoding*& cachedFor);
+
+    QString m_from;
+    QString m_to;
+    ReplaceFlags m_flags;
+    TextMatcher m_matcher;
+    bool m_fromWellFormed;
+    std::vector<qsizetype> m_hits;
+    QByteArray m_fromBytes, m_toBytes;
+    const encoding::TextEncoding* m_fromBytesFor = nullptr;
+    const encoding::TextEncoding* m_toBytesFor = nullptr;
+};
+
+} // namespace quorvex::engine

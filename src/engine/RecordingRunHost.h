@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/RunHost.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QStringList>
+
+#include <functional>
+
+namespace quorvex::engine {
+
+// A host that keeps everything a run reports, for tests and for runs without a window. Questions
+// get scripted answers (or -1, as if the dialog was closed); the queue rows are given up front.
+class RecordingRunHost : public ReplaceRunHost {
+public:
+    struct LogCall {
+        LocalText text;
+        bool newLine = true;
+    };
+
+    void log(const LocalText& text, bool newLine) override;
+    void progress(int filesDone, const QString& foundInText) override;
+    void resultRow(int row, const ResultRow& values) override;
+    void countsColumnWidth(int width) override;
+    void replaceTextTrimmed(const QString& trimmed) override;
+    void askModeSwitched(bool on) override;
+    int queueItemCount() override;
+    QueueItem queueItem(int n) override;
+    int ask(const Question& question) override;
+    void stopCommand() override;
+    void runEnded(const RunSummary& summary) override;
+
+    // Set before the run.
+    QList<QueueItem> queue;
+    QList<int> answers;                   // answers to the questions, in order; then -1
+    std::function<void()> onStopCommand;  // what the window's stop command would do
+    std::function<void(int row)> onRow;   // called after each row (e.g. to stop the run)
+
+    // Read after the run.
+    QList<LogCall> logCalls() const;
+    QStringList logLines(bool english) const; // the log as a view would show it, without stamps
+    QMap<int, ResultRow> rows() const;
+    QList<Question> questions() const;
+    QList<int> progressCalls() const;
+    QString lastFoundInText() const;
+    int countsWidth() const;
+    QString trimmedText() const;
+    QList<bool> askSwitches() const;
+    int stopCommands() const;
+    bool ended() const;
+    int endCalls() const;
+    RunSummary summary() const;
+
+private:
+    mutable QMutex m_mutex;
+    QList<LogCall> m_log;
+    QMap<int, ResultRow> m_rows;
+    QList<Question> m_questions;
+    QList<int> m_progress;
+    QString m_foundIn;
+    int m_width = 0;
+    QString m_trimmed;
+    QList<bool> m_askSwitches;
+    int m_stopCommands = 0;
+    int m_endCalls = 0;
+    RunSummary m_summary;
+};
+
+} // namespace quorvex::engine

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/ReplaceTypes.h"
+#include "engine/RunHost.h"
+#include "engine/RunState.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace quorvex::engine {
+
+// One file's bytes as the run read them for the current item. The file is opened once per item:
+// for reading and writing when we may write it, else for reading only (detection still needs the
+// bytes), and read in one go into a buffer the run reuses.
+struct FileBytes {
+    bool readable = false; // the bytes are the file's whole content
+    bool writable = false; // the file could be opened for writing
+    QByteArray bytes;
+    QString errorText;     // why it could not be read or opened for writing
+};
+
+// Reads `path` into `into` (whose buffer is reused).
+void loadFileBytes(const QString& path, FileBytes& into);
+
+// Everything the per-file handlers share with the run: the options snapshot, the run's state,
+// the host, and the texts of the current item.
+struct RunContext {
+    RunContext(const ReplaceOptions& o, RunState& s, ReplaceRunHost& h) : options(o), state(s), host(h) {}
+
+    const ReplaceOptions& options;
+    RunState& state;
+    ReplaceRunHost& host;
+    ReplaceFlags flags = 0;
+    QString textZ;           // find text of the current item
+    QString textDo;          // replace text of the current item
+    QString nesminasledovat; // the text that must not follow a hit (special kind 3)
+    QString path;            // the file in hand
+    FileBytes file;          // its bytes for the current item
+    std::function<bool()> stopRequested; // the run was told to stop
+
+    QString tr(const char* cs, const char* en) const {
+        return state.czech ? QString::fromUtf8(cs) : QString::fromUtf8(en);
+    }
+    const QString& pick(const LocalText& text) const { return state.czech ? text.cs : text.en; }
+
+    // Before the first change of a file in this run: keeps its present content as the backup
+    // kind of the run says, asking the backup failure question when that fails. fourChoices: the
+    // plain text path, which may try again. Sets `fileBackedUp` in every case.
+    void backupBeforeChange(QByteArrayView content, bool fourChoices);
+};
+
+// The run's part that files with a special definition or in ask mode go through. It is given the
+// context of the current file and item and reports through it like the plain text path.
+class InMemoryProcessor {
+public:
+    virtual ~InMemoryProcessor() = default;
+    virtual void process(RunContext& context) = 0;
+};
+
+} // namespace quorvex::engine

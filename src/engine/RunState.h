@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/ReplaceTypes.h"
+
+#include <QString>
+
+namespace quorvex::engine {
+
+class CommonBackupFile;
+
+// The mutable state of one run, shared by the run loop and the file handlers. Only the worker
+// thread touches it.
+struct RunState {
+    bool czech = true;
+    int chunkSize = 64000;         // 2048 in the character changer
+    int backupMode = 0;            // 0 off, 1 one common file, 2 a copy next to the file
+    bool backupVersioned = false;
+    CommonBackupFile* backupFile = nullptr; // the open common backup file, if any
+    QString backupFileName;
+    bool fileBackedUp = false;     // the current file was backed up in this run
+    SpecialDefinition special;     // of the current item
+    qint64 itemHits = 0;
+    QString fileStatus;
+    QString fileCounts;
+    QString encodingIn;
+    QString encodingOut;
+    QString readTag;
+    AskAnswer answer = AskAnswer::None;
+    bool askActive = false;
+
+    // Picks the text of the language the run started in.
+    const QString& text(const QString& cs, const QString& en) const { return czech ? cs : en; }
+};
+
+} // namespace quorvex::engine

@@ -1,0 +1,87 @@
+#include "engine/TFileSearchReplace.h"
+
+#include "encoding/EncodingDetection.h"
+#include "engine/Backup.h"
+#include "platform/SafeReplace.h"
+
+namespace quorvex::engine {
+
+using namespace quorvex::encoding;
+
+TFileSearchReplace::TFileSearchReplace(RunContext& context) : m_context(context) {}
+
+void TFileSearchReplace::Replace(ContentReplacer& replacer) {
+    RunContext& c = m_context;
+    RunState& s = c.state;
+    const QByteArray& bytes = c.file.bytes;
+
+    const ReadEncoding read = chooseReadEncoding(c.options.inputChoice, s.encodingIn, QByteArrayView(bytes).first(
+                                                     std::min<qsizetype>(bytes.size(), kBomProbeBytes)));
+    FEncoding = read.encoding;
+    OriginEncoding = read.encoding;
+    PreambleSize = read.preambleSize;
+    s.readTag = read.tag;
+    s.encodingIn = read.tag;
+    s.encodingOut = read.tag;
+
+    ContentReplaceResult result = replacer.run(bytes, read, !c.options.onlyShow);
+    if (result.decodeError) {
+        if (c.options.logging)
+            c.host.log({QStringLiteral(" Chyba v převodu do textu v ") + s.readTag,
+                        QStringLiteral(" Cant convert bytes to string as ") + s.readTag + QStringLiteral(" ")},
+                       false);
+        // Czech in both languages.
+        s.fileStatus = QStringLiteral(" Chyba čtení jako ") + s.readTag;
+        s.itemHits = 0;
+        return;
+    }
+    s.itemHits += result.hits;
+    if (!result.rewrite)
+        return;
+
+    c.backupBeforeChange(bytes, true);
+
+    const OutputConversion converted =
+        convertForOutput(result.newBytes, *OriginEncoding, PreambleSize, c.options.outputChoice, s.readTag);
+    const QByteArray& content =
+        converted.status == OutputConversion::Converted ? converted.bytes : result.newBytes;
+
+    QString error;
+    if (!platform::replaceFileContent(c.path, content, &error)) {
+        s.fileStatus += c.tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
+        c.host.log({QStringLiteral("soubor ") + c.path + QStringLiteral(" nelze uložit: ") + error,
+                    QStringLiteral("cannot save ") + c.path + QStringLiteral(": ") + error},
+                   true);
+        return;
+    }
+    if (converted.status == OutputConversion::Converted)
+        s.encodingOut = converted.tag;
+}
+
+void replaceInTextFile(RunContext& context, ContentReplacer& replacer, InMemoryProcessor* inMemory) {
+    RunState& s = context.state;
+    if (context.options.inputChoice == InputAutoDetect && s.encodingIn == EncodingTag::Binary) {
+        s.fileStatus = context.tr("binární soubor", "binary file");
+        return;
+    }
+    if (s.backupMode == 1 && s.backupFile && s.backupFile->isOpen())
+        s.backupFile->prepareForTextFile();
+
+    if (s.askActive || s.special.kind != 0) {
+        if (inMemory) {
+            inMemory->process(context);
+        } else {
+            s.fileStatus += context.tr(" (speciální definice nejsou k dispozici)", " (special definitions unavailable)");
+        }
+        return;
+    }
+
+    TFileSearchReplace replace(context);
+    if (!replace.isOpen()) {
+        s.fileStatus += context.tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
+        return;
+    }
+    replace.Replace(replacer);
+}
+
+} // namespace quorvex::engine

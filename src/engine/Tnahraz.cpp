@@ -1,0 +1,425 @@
+#include "engine/Tnahraz.h"
+
+#include "encoding/EncodingDetection.h"
+#include "engine/Backup.h"
+#include "engine/TFileSearchReplace.h"
+
+#include <QFile>
+#include <QTime>
+
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace quorvex::engine {
+
+using namespace quorvex::encoding;
+
+namespace {
+
+constexpr int kFewFiles = 16; // below this many files each file and item is logged
+
+// The modification time of a file, to the nanosecond, so that keeping it is exact.
+bool readModificationTime(const QString& path, timespec* time) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *time = st.st_mtim;
+    return true;
+}
+
+void writeModificationTime(const QString& path, const timespec& time) {
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+QString leftTrimmed(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    return text.mid(i);
+}
+
+} // namespace
+
+int trimLineEnds(QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype lineStart = 0;
+    auto flushLine = [&](qsizetype end) {
+        qsizetype e = end;
+        while (e > lineStart && (text.at(e - 1) == u' ' || text.at(e - 1) == u'\t'))
+            --e;
+        out.append(QStringView(text).sliced(lineStart, e - lineStart));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            flushLine(i);
+            out.append(c);
+            lineStart = i + 1;
+        }
+    }
+    flushLine(text.size());
+    const int removed = static_cast<int>(text.size() - out.size());
+    text = out;
+    return removed;
+}
+
+QString applyLineBreak(const QString& text, const QString& breakName) {
+    QString replacement;
+    if (breakName == QLatin1String("LF"))
+        replacement = QStringLiteral("\n");
+    else if (breakName == QLatin1String("CR"))
+        replacement = QStringLiteral("\r");
+    else if (breakName == QLatin1String("RS"))
+        replacement = QString(QChar(30));
+    else if (breakName == QLatin1String("LFCR"))
+        replacement = QStringLiteral("\n\r");
+    else if (breakName == QLatin1String("NL"))
+        replacement = QString(QChar(21));
+    else
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), replacement);
+    return out;
+}
+
+QString queueLogText(const QString& find, const QString& replace) {
+    auto shortened = [](const QString& t) {
+        return QStringLiteral("\"") + t.left(10) + (t.size() > 10 ? QStringLiteral("…") : QString()) +
+               QStringLiteral("\"");
+    };
+    QString out = shortened(find) + QStringLiteral(" -> ") + shortened(replace);
+    out.replace(u'\r', u' ');
+    out.replace(u'\n', u' ');
+    return out;
+}
+
+Tnahraz::Tnahraz(ReplaceOptions options, ReplaceRunHost& host, QObject* parent)
+    : QThread(parent), m_options(std::move(options)), m_host(host) {}
+
+Tnahraz::~Tnahraz() = default;
+
+void Tnahraz::log(const QString& cs, const QString& en, bool newLine) { m_host.log({cs, en}, newLine); }
+
+bool Tnahraz::waitWhilePaused() {
+    while (FPauseRequested.load() && !terminated())
+        QThread::msleep(50);
+    return !terminated();
+}
+
+void Tnahraz::run() {
+    m_clock.start();
+    bool abandoned = false;
+    try {
+        abandoned = !prepare();
+        if (!abandoned)
+            fileLoop();
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Chyba: ") + QString::fromLocal8Bit(e.what()),
+            QStringLiteral("Error: ") + QString::fromLocal8Bit(e.what()), true);
+        m_state.answer = AskAnswer::Stop;
+    } catch (...) {
+        log(QStringLiteral("Neznámá chyba, nahrazování ukončeno"), QStringLiteral("Unknown error, replacement ended"),
+            true);
+        m_state.answer = AskAnswer::Stop;
+    }
+    finish(abandoned);
+}
+
+bool Tnahraz::prepare() {
+    const ReplaceOptions& o = m_options;
+    RunState& s = m_state;
+    FPauseRequested = false;
+    x_ = 0;
+    nenalezenych = 0;
+    chybnych = 0;
+    s.answer = AskAnswer::None;
+    s.czech = o.czech;
+    foundIn = s.czech ? QStringLiteral("nalezeno v ") : QStringLiteral("found in ");
+    s.chunkSize = 64000;
+    s.askActive = o.ask;
+
+    s.backupMode = o.backupOn ? (o.backupNextToFile ? 2 : 1) : 0;
+    s.backupVersioned = o.backupOn && o.backupNextToFile && o.backupVersioned;
+
+    textZ = o.findText;
+    QString replace = o.replaceText;
+    if (o.trimReplace) {
+        const int removed = trimLineEnds(replace);
+        if (removed > 0) {
+            m_host.replaceTextTrimmed(replace);
+            log(QStringLiteral("odstraněno %1 mezer z textu, kterým se má nahradit").arg(removed),
+                QStringLiteral("removed %1 spaces from the text what to replace it with").arg(removed), true);
+        }
+    }
+    textDo = replace;
+    textZ = applyLineBreak(textZ, o.findBreak);
+    textDo = applyLineBreak(textDo, o.replaceBreak);
+
+    fronta = o.tab == RunTab::Queue;
+    menit_znaky = o.tab == RunTab::CharacterChanger;
+    m_host.countsColumnWidth(fronta ? 99 : menit_znaky ? 130 : 55);
+    if (menit_znaky)
+        s.chunkSize = 2048;
+
+    nesminasledovat = o.mustNotFollow;
+    m_textSpecial = o.special;
+
+    if (o.lineEndConversion && !fronta && !menit_znaky) {
+        m_textSpecial = {};
+        switch (o.lineEndType) {
+        case 0:
+            textZ = QStringLiteral("\r\n");
+            textDo = QStringLiteral("\r");
+            break;
+        case 1:
+            textZ = QStringLiteral("\r\n");
+            textDo = QStringLiteral("\n");
+            break;
+        case 2: // a CR that no LF follows
+            textZ = QStringLiteral("\r");
+            textDo = QStringLiteral("\r\n");
+            m_textSpecial = {3, 2};
+            nesminasledovat = QStringLiteral("\n");
+            break;
+        default:
+            textZ = QStringLiteral("\n");
+            textDo = QStringLiteral("\r\n");
+            break;
+        }
+        if (s.askActive) {
+            s.askActive = false;
+            m_askSwitchedOff = true;
+            m_host.askModeSwitched(false);
+        }
+    }
+
+    m_flags = replaceFlagsFor(o.onlyFirst, o.caseSensitive);
+    // The text changer's pair is the same for every file: its prepared forms are kept.
+    if (!fronta && !menit_znaky)
+        m_textReplacer = std::make_unique<ContentReplacer>(textZ, textDo, m_flags);
+
+    if (s.backupMode == 1) {
+        s.backupFileName = backupFilePath();
+        m_backup = std::make_unique<CommonBackupFile>();
+        QString error;
+        if (m_backup->open(s.backupFileName, &error)) {
+            s.backupFile = m_backup.get();
+        } else {
+            const BackupFailureQuestion q = backupFailureQuestion(s.backupFileName, false);
+            Question question;
+            question.caption = q.caption.pick(!s.czech);
+            question.text = q.text.pick(!s.czech);
+            question.height = q.height;
+            for (const LocalText& b : q.buttons)
+                question.buttons << b.pick(!s.czech);
+            question.kind = Question::Kind::Error;
+            question.standardButtons = Question::Yes | Question::No | Question::Abort;
+            switch (backupFailureAnswer(m_host.ask(question), false)) {
+            case BackupFailureAnswer::DisableBackup:
+                s.backupMode = 0;
+                m_host.log(backupDisabledLogText(), true);
+                break;
+            case BackupFailureAnswer::AbortReplacement:
+                return false;
+            default: // go on without a common backup file
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void Tnahraz::fileLoop() {
+    const QStringList& files = m_options.files;
+    while (x_ < files.size() && !terminated()) {
+        if (!waitWhilePaused())
+            break;
+        const QString& path = files.at(x_);
+        try {
+            processFile(path);
+        } catch (const std::exception& e) {
+            // Whatever went wrong with this file, the others still get their turn.
+            m_state.fileStatus += m_state.czech ? QStringLiteral(" CHYBA: ") : QStringLiteral(" ERROR: ");
+            m_state.fileStatus += QString::fromLocal8Bit(e.what());
+            log(QStringLiteral("chyba při zpracování ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()),
+                QStringLiteral("error while processing ") + path + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(e.what()),
+                true);
+            ++nenalezenych;
+            ++chybnych;
+            m_host.resultRow(x_ + 1, {path, leftTrimmed(m_state.fileStatus), m_state.encodingIn,
+                                      m_state.encodingOut, leftTrimmed(m_state.fileCounts)});
+        }
+        ++x_;
+        if (m_state.answer == AskAnswer::Stop || terminated()) {
+            m_state.answer = AskAnswer::Stop;
+            break;
+        }
+    }
+}
+
+void Tnahraz::processFile(const QString& path) {
+    RunState& s = m_state;
+    s.encodingIn.clear();
+    s.encodingOut.clear();
+    s.fileStatus.clear();
+    s.fileCounts.clear();
+    qint64 fileTotal = 0;
+    kolikrat_fronta = 0;
+
+    if (s.askActive)
+        s.encodingIn = runTagOf(DetectEncodingName(path));
+
+    timespec kept{};
+    const bool keepTime = m_options.keepTime && readModificationTime(path, &kept);
+
+    fronta_curr = 0;
+    s.fileBackedUp = false;
+
+    itemLoop(path, fileTotal);
+
+    if (keepTime && !m_options.onlyShow && fileTotal > 0)
+        writeModificationTime(path, kept);
+
+    if (s.answer == AskAnswer::Stop)
+        s.fileStatus += s.czech ? QStringLiteral(" (přerušeno)") : QStringLiteral(" (aborted)");
+    if (fileTotal > 0 && s.fileStatus.isEmpty())
+        s.fileStatus = QStringLiteral("OK");
+    if (fileTotal == 0) {
+        if (!s.fileStatus.isEmpty())
+            ++chybnych;
+        else
+            s.fileStatus = s.czech ? QStringLiteral("text nenalezen") : QStringLiteral("text not found");
+        ++nenalezenych;
+    }
+    m_host.resultRow(x_ + 1, {path, leftTrimmed(s.fileStatus), s.encodingIn, s.encodingOut, leftTrimmed(s.fileCounts)});
+}
+
+void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
+    RunState& s = m_state;
+    const ReplaceOptions& o = m_options;
+    const bool fewFiles = o.files.size() < kFewFiles;
+    const int items = fronta ? m_host.queueItemCount() : menit_znaky ? static_cast<int>(o.charactersFrom.size()) : 1;
+
+    while (fronta_curr < items && !terminated()) {
+        if (!waitWhilePaused())
+            break;
+        s.itemHits = 0;
+        ++fronta_curr;
+
+        SpecialDefinition special;
+        if (fronta) {
+            const QueueItem item = m_host.queueItem(fronta_curr - 1);
+            textZ = item.find;
+            textDo = item.replace;
+            special = item.special;
+            if (textZ.isEmpty() || terminated() || s.answer == AskAnswer::Stop)
+                continue;
+        } else if (menit_znaky) {
+            textZ = o.charactersFrom.mid(fronta_curr - 1, 1);
+            textDo = o.charactersTo.mid(fronta_curr - 1, 1);
+        } else {
+            special = m_textSpecial;
+        }
+
+        RunContext context{o, s, m_host};
+        context.flags = m_flags;
+        context.textZ = textZ;
+        context.textDo = textDo;
+        context.nesminasledovat = nesminasledovat;
+        context.path = path;
+        context.stopRequested = [this] { return terminated() || m_state.answer == AskAnswer::Stop; };
+        std::swap(context.file, m_buffer);
+        loadFileBytes(path, context.file);
+
+        if (o.inputChoice == InputAutoDetect || (special.kind != 0 && !s.askActive)) {
+            const QString name = context.file.readable ? detectEncodingNameOf(context.file.bytes)
+                                                       : EncodingName::NotFound;
+            s.encodingIn = runTagOf(name);
+        }
+        s.special = special;
+
+        // The item's line in the log and the progress.
+        if (fewFiles) {
+            if (menit_znaky) {
+                if (fronta_curr == 1)
+                    logSame(path + QStringLiteral(" ..."), true);
+                logSame(QStringLiteral(" ") + textZ, false);
+            } else {
+                logSame(path + (fronta ? QStringLiteral(" (fronta %1)").arg(fronta_curr) : QString()) +
+                            QStringLiteral(" ..."),
+                        true);
+            }
+        } else if (x_ == 1 && fronta_curr == 1 && !m_skipNoteWritten) {
+            m_skipNoteWritten = true;
+            log(QStringLiteral(" ... výpis souborů přeskočen ..."), QStringLiteral(" ... file dump skipped ..."), true);
+        }
+        m_host.progress(x_, foundIn + QString::number(x_ - nenalezenych));
+
+        std::unique_ptr<ContentReplacer> itemReplacer;
+        ContentReplacer* replacer = m_textReplacer.get();
+        if (fronta || menit_znaky || !replacer) {
+            itemReplacer = std::make_unique<ContentReplacer>(textZ, textDo, m_flags);
+            replacer = itemReplacer.get();
+        }
+        replaceInTextFile(context, *replacer, m_inMemory);
+        std::swap(context.file, m_buffer);
+
+        if (o.onlyFirst && s.itemHits > 1)
+            s.itemHits = 1;
+        if (o.logging && fewFiles) {
+            logSame(QString::number(s.itemHits) + QStringLiteral("x"), false);
+            if (fronta)
+                logSame(QStringLiteral("   ") + queueLogText(textZ, textDo), false);
+        }
+        kolikrat_fronta += s.itemHits;
+        s.fileCounts += QStringLiteral(" ") + QString::number(s.itemHits) + QStringLiteral("x");
+        fileTotal += s.itemHits;
+    }
+}
+
+void Tnahraz::finish(bool abandoned) {
+    RunState& s = m_state;
+    if (m_backup)
+        m_backup->close();
+    s.backupFile = nullptr;
+    if (m_askSwitchedOff)
+        m_host.askModeSwitched(true);
+
+    const bool stopped = abandoned || terminated() || s.answer == AskAnswer::Stop;
+    const qint64 elapsed = m_clock.elapsed();
+    const qint64 h = (elapsed / 3600000) % 24;
+    const qint64 m = (elapsed / 60000) % 60;
+    const qint64 sec = (elapsed / 1000) % 60;
+    const qint64 ms = elapsed % 1000;
+    const QString time = QStringLiteral("%1:%2:%3:%4").arg(h).arg(m).arg(sec).arg(ms);
+    const int found = x_ - nenalezenych;
+
+    RunSummary summary;
+    summary.filesLookedAt = x_;
+    summary.notFound = nenalezenych;
+    summary.failed = chybnych;
+    summary.stopped = stopped;
+    summary.abandonedAtStart = abandoned;
+    summary.elapsedMs = elapsed;
+    summary.text = s.czech ? QStringLiteral("prohledáno %1 souborů\r\nnalezeno v %2 souborech\r\nprovedeno za %3")
+                                 .arg(x_)
+                                 .arg(found)
+                                 .arg(time)
+                           : QStringLiteral("%1 files searched\r\nfound in %2 files\r\ndone in %3")
+                                 .arg(x_)
+                                 .arg(found)
+                                 .arg(time);
+    log(QStringLiteral("prohledáno %1 souborů, nalezeno v %2").arg(x_).arg(found),
+        QStringLiteral("%1 files searched, found in %2").arg(x_).arg(found), true);
+    if (stopped)
+        log(QStringLiteral("PŘERUŠENO"), QStringLiteral("ABORTED"), true);
+    else
+        log(QStringLiteral("hotovo"), QStringLiteral("done"), true);
+    m_host.runEnded(summary);
+}
+
+} // namespace quorvex::engine

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/ContentReplacer.h"
+#include "engine/ReplaceTypes.h"
+#include "engine/RunContext.h"
+#include "engine/RunHost.h"
+#include "engine/RunState.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace quorvex::engine {
+
+class CommonBackupFile;
+
+// The replacement run: walks the files of the list and, for each, the items (one pair, the
+// queue rows, or the characters of the character changer), and reports everything through its
+// host. Stop it with requestInterruption(); PauseRequested holds it between items.
+class Tnahraz : public QThread {
+    Q_OBJECT
+public:
+    Tnahraz(ReplaceOptions options, ReplaceRunHost& host, QObject* parent = nullptr);
+    ~Tnahraz() override;
+
+    // The processor for special definitions and ask mode (set before start).
+    void setInMemoryProcessor(InMemoryProcessor* processor) { m_inMemory = processor; }
+
+    bool PauseRequested() const { return FPauseRequested.load(); }
+    void setPauseRequested(bool on) { FPauseRequested.store(on); }
+
+    // The counters, valid after the run.
+    int x_ = 0;
+    int fronta_curr = 0;
+    int nenalezenych = 0;
+    int chybnych = 0;
+    qint64 kolikrat_fronta = 0;
+    QString textZ;
+    QString textDo;
+    QString nesminasledovat;
+    QString foundIn;
+    bool fronta = false;
+    bool menit_znaky = false;
+
+protected:
+    void run() override;
+
+private:
+    bool terminated() const { return isInterruptionRequested(); }
+    bool waitWhilePaused(); // false when told to stop meanwhile
+    bool prepare();         // false: the run was given up before the first file
+    void fileLoop();
+    void processFile(const QString& path);
+    void itemLoop(const QString& path, qint64& fileTotal);
+    void finish(bool abandoned);
+    void log(const QString& cs, const QString& en, bool newLine);
+    void logSame(const QString& text, bool newLine) { log(text, text, newLine); }
+
+    ReplaceOptions m_options;
+    ReplaceRunHost& m_host;
+    RunState m_state;
+    ReplaceFlags m_flags = 0;
+    InMemoryProcessor* m_inMemory = nullptr;
+    std::unique_ptr<CommonBackupFile> m_backup;
+    std::atomic<bool> FPauseRequested{false};
+    QElapsedTimer m_clock;
+    bool m_askSwitchedOff = false;
+    bool m_skipNoteWritten = false;
+    SpecialDefinition m_textSpecial;
+    FileBytes m_buffer; // reused for every file
+    std::unique_ptr<ContentReplacer> m_textReplacer;
+};
+
+// Trailing blanks and tabs removed from every line; returns how many characters went.
+int trimLineEnds(QString& text);
+
+// A text's CR LF pairs turned into the chosen line break ("LF", "CR", "RS", "LFCR", "NL";
+// "CRLF" and anything else keep CR LF).
+QString applyLineBreak(const QString& text, const QString& breakName);
+
+// The queue pair of the per-item log note: up to 10 characters of each text, quoted, joined by
+// " -> ", line breaks shown as blanks.
+QString queueLogText(const QString& find, const QString& replace);
+
+} // namespace quorvex::engine
