@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 namespace quorvex::engine {
 
 // How one find/replace pair is applied to a file.
@@ -43,6 +45,10 @@ struct ResultRow {
     QString encodingOut;
     QString counts;     // per-item counts like "3x 0x 1x", leading blanks removed
     bool operator==(const ResultRow&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const ResultRow& r) {
+        return os << '{' << r.path.toStdString() << " | " << r.status.toStdString() << " | " << r.encodingIn.toStdString()
+                  << " | " << r.encodingOut.toStdString() << " | " << r.counts.toStdString() << '}';
+    }
 };
 
 // Which tab the run works through.

@@ -72,7 +72,7 @@ Question toQuestion(const BackupFailureQuestion& q, bool czech, bool fourChoices
     question.height = q.height;
     for (const LocalText& button : q.buttons)
         question.buttons << button.pick(!czech);
-    question.kind = Question::Kind::Error;
+    question.kind = Question::Kind::Confirmation;
     question.standardButtons = fourChoices ? (Question::No | Question::Abort | Question::Retry | Question::Ignore)
                                            : (Question::Yes | Question::No | Question::Abort);
     return question;

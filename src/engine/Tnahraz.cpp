@@ -215,7 +215,7 @@ bool Tnahraz::prepare() {
             question.height = q.height;
             for (const LocalText& b : q.buttons)
                 question.buttons << b.pick(!s.czech);
-            question.kind = Question::Kind::Error;
+            question.kind = Question::Kind::Confirmation;
             question.standardButtons = Question::Yes | Question::No | Question::Abort;
             switch (backupFailureAnswer(m_host.ask(question), false)) {
             case BackupFailureAnswer::DisableBackup:

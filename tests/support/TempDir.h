@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include "support/QtPrinters.h"
 #include <gtest/gtest.h>
 
 namespace quorvex::test {

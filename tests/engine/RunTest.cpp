@@ -1,0 +1,347 @@
+#include "engine/Backup.h"
+#include "engine/RecordingRunHost.h"
+#include "engine/Tnahraz.h"
+#include "platform/DataFolder.h"
+#include "support/EnvScope.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace quorvex::engine;
+using quorvex::test::TempDir;
+
+namespace {
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override { quorvex::platform::setDataFolder(data.path()); }
+    void TearDown() override { quorvex::platform::setDataFolder({}); }
+
+    ReplaceOptions options(const QString& from, const QString& to, QStringList files) {
+        ReplaceOptions o;
+        o.findText = from;
+        o.replaceText = to;
+        o.caseSensitive = true;
+        o.files = std::move(files);
+        return o;
+    }
+
+    void run(const ReplaceOptions& o) {
+        Tnahraz worker(o, host);
+        host.onStopCommand = [&] { worker.requestInterruption(); };
+        stopAfterRow = [&](int row) {
+            if (row == stopRow)
+                worker.requestInterruption();
+        };
+        host.onRow = stopAfterRow;
+        const int ends = host.endCalls();
+        worker.start();
+        ASSERT_TRUE(worker.wait(60000));
+        ASSERT_EQ(host.endCalls(), ends + 1) << "the end of the run is reported exactly once";
+    }
+
+    static qint64 mtimeNs(const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    static void setOldTime(const QString& path) {
+        const timespec t[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), t, 0);
+    }
+
+    TempDir data;
+    TempDir files;
+    RecordingRunHost host;
+    int stopRow = -1;
+    std::function<void(int)> stopAfterRow;
+    quorvex::test::EnvScope codePage{"QUORVEX_ANSI_CODEPAGE", "windows-1250"};
+};
+
+} // namespace
+
+TEST_F(RunTest, StatusesCountsAndSummaryInBothLanguages) {
+    for (const bool czech : {true, false}) {
+        SCOPED_TRACE(czech ? "czech" : "english");
+        host.~RecordingRunHost();
+        new (&host) RecordingRunHost;
+        const QString hit = files.write("hit.txt", "one cat, two cats");
+        const QString miss = files.write("miss.txt", "nothing here");
+        const QString binary = files.write("bin.dat", QByteArray("cat\0\xFF", 5));
+        const QString missing = files.file("missing.txt");
+        ReplaceOptions o = options("cat", "dog", {hit, miss, binary, missing});
+        o.czech = czech;
+        run(o);
+
+        const auto rows = host.rows();
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_EQ(rows[1], (ResultRow{hit, "OK", "UTF-8N", "UTF-8N", "2x"}));
+        EXPECT_EQ(rows[2].status, czech ? "text nenalezen" : "text not found");
+        EXPECT_EQ(rows[2].counts, "0x");
+        EXPECT_EQ(rows[3].status, czech ? "binární soubor" : "binary file");
+        EXPECT_EQ(rows[3].encodingIn, "binary");
+        EXPECT_EQ(rows[4].status, czech ? "CHRÁNĚN PROTI ZÁPISU" : "ACCESS DENIED");
+        EXPECT_EQ(TempDir::read(hit), "one dog, two dogs");
+        EXPECT_EQ(TempDir::read(binary), QByteArray("cat\0\xFF", 5));
+
+        const RunSummary s = host.summary();
+        EXPECT_EQ(s.filesLookedAt, 4);
+        EXPECT_EQ(s.notFound, 3);
+        EXPECT_EQ(s.failed, 2) << "binary and access denied carry an error text";
+        EXPECT_FALSE(s.stopped);
+        EXPECT_TRUE(s.text.startsWith(czech ? "prohledáno 4 souborů\r\nnalezeno v 1 souborech\r\nprovedeno za "
+                                            : "4 files searched\r\nfound in 1 files\r\ndone in "));
+        const QStringList log = host.logLines(!czech);
+        ASSERT_GE(log.size(), 6);
+        EXPECT_EQ(log[0], hit + " ...2x");
+        EXPECT_EQ(log[1], miss + " ...0x");
+        EXPECT_EQ(log.at(log.size() - 2), czech ? "prohledáno 4 souborů, nalezeno v 1" : "4 files searched, found in 1");
+        EXPECT_EQ(log.last(), czech ? "hotovo" : "done");
+        EXPECT_EQ(host.lastFoundInText(), czech ? "nalezeno v 1" : "found in 1");
+        EXPECT_EQ(host.countsWidth(), 55);
+    }
+}
+
+TEST_F(RunTest, ReadOnlyFileIsReportedAndKept) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    const QString path = files.write("ro.txt", "cat");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    run(options("cat", "dog", {path}));
+    EXPECT_EQ(host.rows()[1].status, "CHRÁNĚN PROTI ZÁPISU");
+    EXPECT_EQ(TempDir::read(path), "cat");
+}
+
+TEST_F(RunTest, QueueCountsSkipEmptyRowsAndLogThePairs) {
+    const QString path = files.write("q.txt", "aa b");
+    ReplaceOptions o = options({}, {}, {path});
+    o.tab = RunTab::Queue;
+    host.queue = {{"a", "x", {}}, {"", "ignored", {}}, {"b", "yy", {}}};
+    run(o);
+    EXPECT_EQ(host.rows()[1].counts, "2x 1x");
+    EXPECT_EQ(TempDir::read(path), "xx yy");
+    EXPECT_EQ(host.countsWidth(), 99);
+    const QStringList log = host.logLines(false);
+    EXPECT_EQ(log[0], path + " (fronta 1) ...2x   \"a\" -> \"x\"");
+    EXPECT_EQ(log[1], path + " (fronta 3) ...1x   \"b\" -> \"yy\"");
+}
+
+TEST_F(RunTest, QueueLogTextShortensAndFlattens) {
+    EXPECT_EQ(queueLogText("0123456789A", "a\r\nb"), "\"0123456789…\" -> \"a  b\"");
+}
+
+TEST_F(RunTest, ManyFilesLogOneSkipNote) {
+    QStringList list;
+    for (int i = 0; i < 20; ++i)
+        list << files.write(QStringLiteral("f%1.txt").arg(i), "x");
+    run(options("x", "y", list));
+    const QStringList log = host.logLines(false);
+    EXPECT_EQ(log.count(" ... výpis souborů přeskočen ..."), 1);
+    EXPECT_EQ(log.size(), 3) << log.join('|').toStdString();
+    EXPECT_EQ(host.rows().size(), 20);
+}
+
+TEST_F(RunTest, OnlyFirstOnlyShowAndKeepTime) {
+    const QString first = files.write("first.txt", "x x x x");
+    const QString shown = files.write("shown.txt", "x x");
+    const QString kept = files.write("kept.txt", "a b");
+    setOldTime(shown);
+    setOldTime(kept);
+    const qint64 old = mtimeNs(kept);
+
+    ReplaceOptions o = options("x", "y", {first});
+    o.onlyFirst = true;
+    run(o);
+    EXPECT_EQ(host.rows()[1].counts, "1x");
+    EXPECT_EQ(host.rows()[1].status, "OK");
+    EXPECT_EQ(TempDir::read(first), "y x x x");
+
+    o = options("x", "y", {shown});
+    o.onlyShow = true;
+    o.keepTime = true;
+    run(o);
+    EXPECT_EQ(host.rows()[1].status, "OK");
+    EXPECT_EQ(TempDir::read(shown), "x x");
+    EXPECT_EQ(mtimeNs(shown), old);
+
+    // A queue of two items of which only the first finds something.
+    o = options({}, {}, {kept});
+    o.tab = RunTab::Queue;
+    o.keepTime = true;
+    host.queue = {{"a", "c", {}}, {"zzz", "q", {}}};
+    run(o);
+    EXPECT_EQ(TempDir::read(kept), "c b");
+    EXPECT_EQ(mtimeNs(kept), old);
+}
+
+TEST_F(RunTest, StopMidListEndsTheRunThere) {
+    QStringList list;
+    for (int i = 0; i < 10; ++i)
+        list << files.write(QStringLiteral("s%1.txt").arg(i), "x");
+    stopRow = 4;
+    run(options("x", "y", list));
+    EXPECT_EQ(host.rows().size(), 4);
+    EXPECT_TRUE(host.summary().stopped);
+    EXPECT_EQ(host.summary().filesLookedAt, 4);
+    EXPECT_EQ(host.logLines(false).last(), "PŘERUŠENO");
+    EXPECT_EQ(TempDir::read(list[5]), "x");
+}
+
+TEST_F(RunTest, LineEndConversionsAndTextBreaks) {
+    struct Case {
+        int type;
+        QByteArray before, after;
+    } cases[] = {
+        {0, "a\r\nb\r\n", "a\rb\r"},
+        {1, "a\r\nb\r\n", "a\nb\n"},
+        {3, "a\nb\r\n", "a\r\nb\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString path = files.write("le.txt", c.before);
+        ReplaceOptions o = options("ignored", "ignored", {path});
+        o.lineEndConversion = true;
+        o.lineEndType = c.type;
+        o.ask = true; // switched off for the run and back on at its end
+        host.~RecordingRunHost();
+        new (&host) RecordingRunHost;
+        run(o);
+        EXPECT_EQ(TempDir::read(path), c.after);
+        EXPECT_EQ(host.askSwitches(), (QList<bool>{false, true}));
+    }
+
+    // The editors' CR LF turned into the chosen break.
+    EXPECT_EQ(applyLineBreak("a\r\nb", "LF"), "a\nb");
+    EXPECT_EQ(applyLineBreak("a\r\nb", "RS"), QString("a") + QChar(30) + "b");
+    EXPECT_EQ(applyLineBreak("a\r\nb", "LFCR"), "a\n\rb");
+    EXPECT_EQ(applyLineBreak("a\r\nb", "NL"), QString("a") + QChar(21) + "b");
+    EXPECT_EQ(applyLineBreak("a\r\nb", "CRLF"), "a\r\nb");
+}
+
+TEST_F(RunTest, TrailingBlanksOfTheReplaceTextAreTrimmed) {
+    const QString path = files.write("t.txt", "a");
+    ReplaceOptions o = options("a", "b  \r\nc\t", {path});
+    o.trimReplace = true;
+    run(o);
+    EXPECT_EQ(TempDir::read(path), "b\r\nc");
+    EXPECT_EQ(host.trimmedText(), "b\r\nc");
+    EXPECT_EQ(host.logLines(false).first(), "odstraněno 3 mezer z textu, kterým se má nahradit");
+}
+
+TEST_F(RunTest, OutputConversionOnlyForChangedFilesOfAnotherEncoding) {
+    const QString ansi = files.write("ansi.txt", "\xE8" "aj");                    // "čaj" in 1250
+    const QString utf16 = files.write("u16.txt", QByteArray("\xFF\xFEx\0", 4));
+    const QString untouched = files.write("none.txt", "\xE8");
+    ReplaceOptions o = options("aj", "ajík", {ansi, utf16, untouched});
+    o.outputChoice = 5; // UTF-16 LE
+    run(o);
+    EXPECT_EQ(TempDir::read(ansi), QByteArray("\xFF\xFE\x0D\x01" "a\0j\0\xED\0k\0", 12));
+    EXPECT_EQ(host.rows()[1].encodingOut, "unicode");
+    EXPECT_EQ(TempDir::read(untouched), "\xE8");
+
+    o = options("x", "y", {utf16});
+    o.outputChoice = 5;
+    run(o);
+    EXPECT_EQ(TempDir::read(utf16), QByteArray("\xFF\xFEy\0", 4));
+    EXPECT_EQ(host.rows()[1].encodingIn, "unicode");
+    EXPECT_EQ(host.rows()[1].encodingOut, "unicode");
+}
+
+TEST_F(RunTest, UnreadableBytesGiveAReadErrorStatus) {
+    const QString path = files.write("bad.txt", "cat \xC3\x28");
+    ReplaceOptions o = options("cat", "dog", {path});
+    o.inputChoice = 1; // UTF-8 without BOM, forced
+    run(o);
+    EXPECT_EQ(host.rows()[1].status, "Chyba čtení jako UTF-8N");
+    EXPECT_EQ(host.rows()[1].counts, "0x");
+    EXPECT_EQ(host.summary().failed, 1);
+    EXPECT_EQ(host.logLines(false).first(), path + " ... Chyba v převodu do textu v UTF-8N0x");
+    EXPECT_EQ(TempDir::read(path), "cat \xC3\x28");
+}
+
+TEST_F(RunTest, CharacterChangerSwapsEachCharacter) {
+    QByteArray content;
+    for (int i = 0; i < 5000; ++i)
+        content += (i % 3 == 0) ? 'a' : (i % 3 == 1) ? 'b' : '\xE8';
+    const QString path = files.write("chars.txt", content);
+    ReplaceOptions o = options({}, {}, {path});
+    o.tab = RunTab::CharacterChanger;
+    o.charactersFrom = "ač";
+    o.charactersTo = "xc";
+    o.inputChoice = 2; // ANSI
+    run(o);
+    QByteArray expected = content;
+    expected.replace('a', 'x').replace('\xE8', 'c');
+    EXPECT_EQ(TempDir::read(path), expected);
+    EXPECT_EQ(host.rows()[1].counts, "1667x 1666x");
+    EXPECT_EQ(host.countsWidth(), 130);
+    EXPECT_EQ(host.logLines(false).first(), path + " ... a1667x č1666x");
+}
+
+TEST_F(RunTest, CommonBackupHoldsTheContentBeforeTheFirstChange) {
+    const QString a = files.write("a.txt", "cat 1");
+    const QString none = files.write("none.txt", "nothing");
+    const QString b = files.write("b.txt", "cat 2");
+    ReplaceOptions o = options({}, {}, {a, none, b});
+    o.tab = RunTab::Queue;
+    o.backupOn = true;
+    host.queue = {{"cat", "dog", {}}, {"dog", "cow", {}}};
+    run(o);
+    EXPECT_EQ(TempDir::read(a), "cow 1");
+    const QByteArray backup = TempDir::read(quorvex::platform::dataFile("qx_zaloha.dat"));
+    const QByteArray records = backupRecordStart(a) + "cat 1" + backupRecordStart(b) + "cat 2";
+    EXPECT_TRUE(backup.endsWith(records)) << backup.toStdString();
+    EXPECT_TRUE(backup.startsWith(QByteArray("ZÁLOHOVACÍ SOUBOR pro QUORVEX 5.3 64bit, vytvořeno ").replace(
+        "ZÁLOHOVACÍ", "Z\xC1LOHOVAC\xCD").replace("vytvořeno", "vytvo\xF8" "eno")));
+
+    // A run without hits leaves the common file empty.
+    run(options("zzz", "y", {a}));
+    o = options("zzz", "y", {a});
+    o.backupOn = true;
+    run(o);
+    EXPECT_EQ(QFileInfo(quorvex::platform::dataFile("qx_zaloha.dat")).size(), 0);
+}
+
+TEST_F(RunTest, VersionedCopiesNextToTheFile) {
+    const QString path = files.write("report.txt", "v0");
+    for (int i = 0; i < 3; ++i) {
+        ReplaceOptions o = options(QStringLiteral("v%1").arg(i), QStringLiteral("v%1").arg(i + 1), {path});
+        o.backupOn = true;
+        o.backupNextToFile = true;
+        o.backupVersioned = true;
+        run(o);
+    }
+    EXPECT_EQ(TempDir::read(path), "v3");
+    EXPECT_EQ(TempDir::read(path + ".bak"), "v0");
+    EXPECT_EQ(TempDir::read(path + ".bak1"), "v1");
+    EXPECT_EQ(TempDir::read(path + ".bak2"), "v2");
+}
+
+TEST_F(RunTest, BackupFileThatCannotBeOpenedAsksAndCanAbandonTheRun) {
+    // A folder in the way of the backup file makes it impossible to open.
+    ASSERT_TRUE(QDir().mkdir(quorvex::platform::dataFile("qx_zaloha.dat")));
+    const QString path = files.write("x.txt", "cat");
+    ReplaceOptions o = options("cat", "dog", {path});
+    o.backupOn = true;
+    host.answers = {3}; // "Přerušit nahrazování"
+    run(o);
+    ASSERT_EQ(host.questions().size(), 1);
+    EXPECT_EQ(host.questions()[0].caption, "Chyba zálohování");
+    EXPECT_EQ(host.questions()[0].buttons,
+              (QStringList{"Ignorovat", "Vypnout zálohování", "Přerušit nahrazování"}));
+    EXPECT_TRUE(host.summary().abandonedAtStart);
+    EXPECT_EQ(host.rows().size(), 0);
+    EXPECT_EQ(TempDir::read(path), "cat");
+
+    host.answers = {2}; // "Vypnout zálohování": the run goes on without backup
+    run(o);
+    EXPECT_EQ(TempDir::read(path), "dog");
+    EXPECT_TRUE(host.logLines(false).contains("zálohování vypnuto"));
+}
