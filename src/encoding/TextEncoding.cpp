@@ -93,19 +93,22 @@ QByteArray AnsiEncoding::encode(QStringView text) const {
         QStringEncoder e(codec->name.constData(), QStringEncoder::Flag::Stateless);
         return e.encode(text);
     }
-    QByteArray out;
-    out.reserve(text.size());
+    // One byte per character at most, written straight into the buffer.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* dst = out.data();
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            out.append('?'); // one character, one replacement
+        const char16_t c = src[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            *dst++ = '?'; // one character, one replacement
             ++i;
             continue;
         }
         const std::int16_t b = codec->fromUnicode[c];
-        out.append(b < 0 ? '?' : static_cast<char>(b));
+        *dst++ = b < 0 ? '?' : static_cast<char>(b);
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 

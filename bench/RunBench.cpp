@@ -1,0 +1,201 @@
+// Whole-run throughput of the replacement worker over a generated corpus (~200 MB, a few thousand
+// files in mixed encodings with a known needle), beside `sed -i` doing the same replacement on a
+// fresh copy of the same corpus in the same session. Every measured run starts from a fresh copy
+// and a `sync`, so both tools find the same files and the same page cache state.
+//
+//   bench_run [runs=5] [files=3000] [total MB=200]
+//
+// The corpus lives in $QUORVEX_BENCH_DIR/run-master (default /tmp/quorvex-bench-corpus).
+#include "engine/RecordingRunHost.h"
+#include "engine/Tnahraz.h"
+#include "encoding/TextEncoding.h"
+#include "platform/DataFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace quorvex;
+using namespace quorvex::engine;
+
+namespace {
+
+const char* kNeedle = "jehla";
+
+QString baseDir() {
+    const QString env = qEnvironmentVariable("QUORVEX_BENCH_DIR");
+    return env.isEmpty() ? QDir::tempPath() + "/quorvex-bench-corpus" : env;
+}
+
+// Czech-flavoured prose: mostly ASCII with accented letters, lines of ~70 characters.
+QString prose(QRandomGenerator& rng, qsizetype chars, bool withNeedle) {
+    static const QStringList words = {"kůň", "žluťoučký", "pěl", "ďábelské", "ódy", "text", "soubor", "nahrazení",
+                                      "řádek", "program", "okno", "hledat", "Jehlan", "seno", "kupka", "stůl",
+                                      "the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "data"};
+    QString s;
+    s.reserve(chars + 80);
+    int line = 0;
+    while (s.size() < chars) {
+        if (withNeedle && rng.bounded(400) == 0)
+            s += QLatin1String(kNeedle);
+        else
+            s += words.at(static_cast<int>(rng.bounded(static_cast<int>(words.size()))));
+        line += 8;
+        if (line > 70) {
+            s += QStringLiteral("\r\n");
+            line = 0;
+        } else {
+            s += u' ';
+        }
+    }
+    return s;
+}
+
+void buildCorpus(const QString& master, int files, qint64 totalBytes) {
+    if (QFile::exists(master + "/.complete"))
+        return;
+    QDir(master).removeRecursively();
+    QDir().mkpath(master);
+    QRandomGenerator rng(42);
+    const qint64 average = totalBytes / files;
+    for (int i = 0; i < files; ++i) {
+        QDir().mkpath(QStringLiteral("%1/d%2").arg(master).arg(i / 200));
+        // Sizes from a few hundred bytes to a few times the average.
+        const qint64 size = std::max<qint64>(200, static_cast<qint64>(average * (0.1 + 1.8 * rng.generateDouble())));
+        const bool needle = rng.bounded(100) < 60;
+        const QString text = prose(rng, size, needle);
+        QByteArray bytes;
+        const int kind = static_cast<int>(rng.bounded(100));
+        QString ext = ".txt";
+        if (kind < 50) {
+            bytes = text.toUtf8();
+        } else if (kind < 75) {
+            bytes = encoding::TextEncoding::ansi().encode(text);
+        } else if (kind < 90) {
+            bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        } else {
+            bytes = QByteArray("\xFF\xFE", 2) + encoding::TextEncoding::utf16LE().encode(text.left(text.size() / 2));
+        }
+        QFile f(QStringLiteral("%1/d%2/f%3%4").arg(master).arg(i / 200).arg(i).arg(ext));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    QFile(master + "/.complete").open(QIODevice::WriteOnly);
+}
+
+QStringList listFiles(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
+    return out;
+}
+
+qint64 totalSize(const QStringList& files) {
+    qint64 sum = 0;
+    for (const QString& f : files)
+        sum += QFileInfo(f).size();
+    return sum;
+}
+
+void freshCopy(const QString& master, const QString& work) {
+    QDir(work).removeRecursively();
+    QProcess::execute("cp", {"-r", master, work});
+    QFile::remove(work + "/.complete");
+    QProcess::execute("sync", {});
+}
+
+double runQuorvex(const ReplaceOptions& o) {
+    RecordingRunHost host;
+    Tnahraz worker(o, host);
+    QElapsedTimer t;
+    t.start();
+    worker.start();
+    worker.wait();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double runShell(const QString& command) {
+    QElapsedTimer t;
+    t.start();
+    QProcess::execute("sh", {"-c", command});
+    return t.nsecsElapsed() / 1e9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? atoi(argv[1]) : 5;
+    const int fileCount = argc > 2 ? atoi(argv[2]) : 3000;
+    const qint64 totalMb = argc > 3 ? atoll(argv[3]) : 200;
+    const QString base = baseDir();
+    const QString master = base + QStringLiteral("/run-master-%1-%2").arg(fileCount).arg(totalMb);
+    const QString work = base + "/run-work";
+    platform::setDataFolder(base + "/data");
+    platform::ensureDataFolder();
+    buildCorpus(master, fileCount, totalMb * 1000 * 1000);
+    const QStringList masterFiles = listFiles(master);
+    const double mb = totalSize(masterFiles) / 1e6;
+    std::printf("corpus: %lld files, %.1f MB (50%% UTF-8, 25%% ANSI, 15%% UTF-8 BOM, 10%% UTF-16 LE); %d runs each, "
+                "medians\n",
+                static_cast<long long>(masterFiles.size()), mb, runs);
+
+    struct Mode {
+        const char* name;
+        const char* needle;
+        bool caseSensitive;
+        bool onlyShow;
+        const char* sed; // the same work for sed (or grep for counting only)
+    };
+    const Mode modes[] = {
+        {"replace all, case-sensitive", kNeedle, true, false, "sed -i 's/jehla/špendlík/g'"},
+        {"replace all, case-insensitive", kNeedle, false, false, "sed -i 's/jehla/špendlík/gI'"},
+        {"only show (count)", kNeedle, true, true, "grep -c jehla"},
+        {"nothing matches", "qqqzzz", true, false, "sed -i 's/qqqzzz/špendlík/g'"},
+    };
+    std::printf("%-32s %10s %10s %10s | %-34s %10s  %s\n", "mode", "quorvex s", "MB/s", "files/s", "peer", "peer s",
+                "ratio");
+    for (const Mode& m : modes) {
+        std::vector<double> ours, theirs;
+        for (int r = 0; r < runs; ++r) {
+            freshCopy(master, work);
+            ReplaceOptions o;
+            o.findText = QString::fromUtf8(m.needle);
+            o.replaceText = QStringLiteral("špendlík");
+            o.caseSensitive = m.caseSensitive;
+            o.onlyShow = m.onlyShow;
+            o.logging = true;
+            o.files = listFiles(work);
+            ours.push_back(runQuorvex(o));
+
+            freshCopy(master, work);
+            theirs.push_back(runShell(QStringLiteral("cd '%1' && find . -type f -print0 | xargs -0 %2 >/dev/null")
+                                          .arg(work, QString::fromUtf8(m.sed))));
+        }
+        const double q = median(ours), s = median(theirs);
+        std::printf("%-32s %10.3f %10.1f %10.0f | %-34s %10.3f  %.2fx\n", m.name, q, mb / q, masterFiles.size() / q,
+                    m.sed, s, s / q);
+        std::fflush(stdout);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory of this process: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    QDir(work).removeRecursively();
+    return 0;
+}
