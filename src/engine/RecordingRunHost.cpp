@@ -29,9 +29,10 @@ void RecordingRunHost::countsColumnWidth(int width) {
     m_width = width;
 }
 
-void RecordingRunHost::replaceTextTrimmed(const QString& trimmed) {
+void RecordingRunHost::replaceTextTrimmed(const QString& trimmed, int removed) {
     QMutexLocker lock(&m_mutex);
     m_trimmed = trimmed;
+    m_trimmedCount = removed;
 }
 
 void RecordingRunHost::askModeSwitched(bool on) {
@@ -115,6 +116,11 @@ int RecordingRunHost::countsWidth() const {
 QString RecordingRunHost::trimmedText() const {
     QMutexLocker lock(&m_mutex);
     return m_trimmed;
+}
+
+int RecordingRunHost::trimmedCount() const {
+    QMutexLocker lock(&m_mutex);
+    return m_trimmedCount;
 }
 
 QList<bool> RecordingRunHost::askSwitches() const {

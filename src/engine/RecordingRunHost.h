@@ -24,7 +24,7 @@ public:
     void progress(int filesDone, const QString& foundInText) override;
     void resultRow(int row, const ResultRow& values) override;
     void countsColumnWidth(int width) override;
-    void replaceTextTrimmed(const QString& trimmed) override;
+    void replaceTextTrimmed(const QString& trimmed, int removed) override;
     void askModeSwitched(bool on) override;
     int queueItemCount() override;
     QueueItem queueItem(int n) override;
@@ -47,6 +47,7 @@ public:
     QString lastFoundInText() const;
     int countsWidth() const;
     QString trimmedText() const;
+    int trimmedCount() const;
     QList<bool> askSwitches() const;
     int stopCommands() const;
     bool ended() const;
@@ -62,6 +63,7 @@ private:
     QString m_foundIn;
     int m_width = 0;
     QString m_trimmed;
+    int m_trimmedCount = 0;
     QList<bool> m_askSwitches;
     int m_stopCommands = 0;
     int m_endCalls = 0;

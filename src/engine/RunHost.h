@@ -34,8 +34,12 @@ public:
     virtual void resultRow(int row, const ResultRow& values) = 0;
     // The Results column of the counts gets this width at the start (55, 99 or 130).
     virtual void countsColumnWidth(int width) { (void)width; }
-    // "Mazat mezery na koncích" trimmed the replace text; the editor shows the trimmed text.
-    virtual void replaceTextTrimmed(const QString& trimmed) { (void)trimmed; }
+    // "Mazat mezery na koncích" removed `removed` blanks from the replace text; the editor shows
+    // the trimmed text.
+    virtual void replaceTextTrimmed(const QString& trimmed, int removed) {
+        (void)trimmed;
+        (void)removed;
+    }
     // The run switched ask-before-change off (line-end conversion) or back on at its end.
     virtual void askModeSwitched(bool on) { (void)on; }
     // The queue, read live: the number of rows now, and row n (0-based).

@@ -149,7 +149,7 @@ bool Tnahraz::prepare() {
     if (o.trimReplace) {
         const int removed = trimLineEnds(replace);
         if (removed > 0) {
-            m_host.replaceTextTrimmed(replace);
+            m_host.replaceTextTrimmed(replace, removed);
             log(QStringLiteral("odstraněno %1 mezer z textu, kterým se má nahradit").arg(removed),
                 QStringLiteral("removed %1 spaces from the text what to replace it with").arg(removed), true);
         }

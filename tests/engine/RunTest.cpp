@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace quorvex::engine;
@@ -232,6 +234,7 @@ TEST_F(RunTest, TrailingBlanksOfTheReplaceTextAreTrimmed) {
     run(o);
     EXPECT_EQ(TempDir::read(path), "b\r\nc");
     EXPECT_EQ(host.trimmedText(), "b\r\nc");
+    EXPECT_EQ(host.trimmedCount(), 3);
     EXPECT_EQ(host.logLines(false).first(), "odstraněno 3 mezer z textu, kterým se má nahradit");
 }
 
@@ -344,4 +347,64 @@ TEST_F(RunTest, BackupFileThatCannotBeOpenedAsksAndCanAbandonTheRun) {
     run(o);
     EXPECT_EQ(TempDir::read(path), "dog");
     EXPECT_TRUE(host.logLines(false).contains("zálohování vypnuto"));
+}
+
+TEST_F(RunTest, PauseHoldsTheRunBetweenFiles) {
+    for (const bool stopWhilePaused : {false, true}) {
+        SCOPED_TRACE(stopWhilePaused ? "stopped while paused" : "resumed");
+        const QString first = files.write("p1.txt", "x");
+        const QString second = files.write("p2.txt", "x");
+        Tnahraz worker(options("x", "y", {first, second}), host);
+        // The window's stop question sets the pause while it is open.
+        host.onRow = [&](int row) {
+            if (row == 1)
+                worker.setPauseRequested(true);
+        };
+        const int ends = host.endCalls();
+        worker.start();
+        QThread::msleep(300);
+        EXPECT_EQ(TempDir::read(first), "y");
+        EXPECT_EQ(TempDir::read(second), "x") << "no further file while paused";
+        EXPECT_EQ(host.endCalls(), ends);
+        if (stopWhilePaused)
+            worker.requestInterruption();
+        else
+            worker.setPauseRequested(false);
+        ASSERT_TRUE(worker.wait(10000));
+        EXPECT_EQ(TempDir::read(second), stopWhilePaused ? "x" : "y");
+        EXPECT_EQ(host.summary().stopped, stopWhilePaused);
+        EXPECT_EQ(host.summary().filesLookedAt, stopWhilePaused ? 1 : 2);
+    }
+}
+
+// A write that fails half-way (here: the file size limit, as on a full disk) leaves the old
+// content, marks the file, logs why, and the run goes on.
+TEST_F(RunTest, FailedWriteKeepsTheFileAndTheRunGoesOn) {
+    const QString big = files.write("big.txt", "x");
+    const QString small = files.write("small.txt", "none");
+    ReplaceOptions o = options("x", QString(64 * 1024, u'y'), {big, small});
+    QList<QByteArray> after;
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction old {};
+        ::sigaction(SIGXFSZ, &ignore, &old);
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = 16 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        run(o);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::sigaction(SIGXFSZ, &old, nullptr);
+    }
+    EXPECT_EQ(TempDir::read(big), "x");
+    EXPECT_EQ(host.rows()[1].status, "CHRÁNĚN PROTI ZÁPISU");
+    EXPECT_EQ(host.rows()[2].status, "text nenalezen") << "the next file is still looked at";
+    EXPECT_TRUE(host.summary().text.startsWith("prohledáno 2 souborů"));
+    const QStringList log = host.logLines(false);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) {
+        return l.startsWith(QStringLiteral("soubor ") + big + QStringLiteral(" nelze uložit: "));
+    })) << log.join('\n').toStdString();
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left behind";
 }
