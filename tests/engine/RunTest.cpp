@@ -35,18 +35,18 @@ protected:
         return o;
     }
 
-    void run(const ReplaceOptions& o) {
-        Tnahraz worker(o, host);
-        host.onStopCommand = [&] { worker.requestInterruption(); };
-        stopAfterRow = [&](int row) {
+    void run(const ReplaceOptions& o) { run(o, host); }
+    void run(const ReplaceOptions& o, RecordingRunHost& h) {
+        Tnahraz worker(o, h);
+        h.onStopCommand = [&] { worker.requestInterruption(); };
+        h.onRow = [&](int row) {
             if (row == stopRow)
                 worker.requestInterruption();
         };
-        host.onRow = stopAfterRow;
-        const int ends = host.endCalls();
+        const int ends = h.endCalls();
         worker.start();
         ASSERT_TRUE(worker.wait(60000));
-        ASSERT_EQ(host.endCalls(), ends + 1) << "the end of the run is reported exactly once";
+        ASSERT_EQ(h.endCalls(), ends + 1) << "the end of the run is reported exactly once";
     }
 
     static qint64 mtimeNs(const QString& path) {
@@ -63,7 +63,6 @@ protected:
     TempDir files;
     RecordingRunHost host;
     int stopRow = -1;
-    std::function<void(int)> stopAfterRow;
     quorvex::test::EnvScope codePage{"QUORVEX_ANSI_CODEPAGE", "windows-1250"};
 };
 
@@ -72,15 +71,14 @@ protected:
 TEST_F(RunTest, StatusesCountsAndSummaryInBothLanguages) {
     for (const bool czech : {true, false}) {
         SCOPED_TRACE(czech ? "czech" : "english");
-        host.~RecordingRunHost();
-        new (&host) RecordingRunHost;
+        RecordingRunHost host;
         const QString hit = files.write("hit.txt", "one cat, two cats");
         const QString miss = files.write("miss.txt", "nothing here");
         const QString binary = files.write("bin.dat", QByteArray("cat\0\xFF", 5));
         const QString missing = files.file("missing.txt");
         ReplaceOptions o = options("cat", "dog", {hit, miss, binary, missing});
         o.czech = czech;
-        run(o);
+        run(o, host);
 
         const auto rows = host.rows();
         ASSERT_EQ(rows.size(), 4);
@@ -212,9 +210,8 @@ TEST_F(RunTest, LineEndConversionsAndTextBreaks) {
         o.lineEndConversion = true;
         o.lineEndType = c.type;
         o.ask = true; // switched off for the run and back on at its end
-        host.~RecordingRunHost();
-        new (&host) RecordingRunHost;
-        run(o);
+        RecordingRunHost host;
+        run(o, host);
         EXPECT_EQ(TempDir::read(path), c.after);
         EXPECT_EQ(host.askSwitches(), (QList<bool>{false, true}));
     }
