@@ -52,14 +52,15 @@ bool appendToFile(const QString& path, const QByteArray& bytes, bool createWithW
 }
 
 // A file that cannot be written must not take the program down, nor flood the log: the
-// problem is told once, in the view only, until the path is set again.
+// problem is told once, in the view only, until the path is set again. The report goes above
+// the entry that failed, so that texts appended later still complete that entry.
 void reportFileFailure(TLogView* view, const QString& stamp, const QString& path) {
     LogFileState& state = logFile();
     if (state.failureReported) return;
     state.failureReported = true;
     const LocalText message{QStringLiteral("Nelze zapisovat do souboru logu ") + path,
                             QStringLiteral("Cannot write to the log file ") + path};
-    view->addLine(stamp + QLatin1String("  ") + pickText(message));
+    view->insertLineBeforeLast(stamp + QLatin1String("  ") + pickText(message));
 }
 
 } // namespace
@@ -113,6 +114,17 @@ void TLogView::extendLastLine(const QString& txt) {
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.insertText(viewText(txt));
+    scrollToEnd();
+}
+
+void TLogView::insertLineBeforeLast(const QString& line) {
+    if (hasNoLines()) {
+        addLine(line);
+        return;
+    }
+    QTextCursor c(document()->lastBlock());
+    c.insertText(viewText(line));
+    c.insertBlock();
     scrollToEnd();
 }
 

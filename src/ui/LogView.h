@@ -37,6 +37,8 @@ public:
     // When there is no line to extend, the text becomes a new line of its own.
     void addLine(const QString& line);
     void extendLastLine(const QString& txt);
+    // A line put just above the last one (a problem found while writing the last entry).
+    void insertLineBeforeLast(const QString& line);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -269,9 +270,10 @@ void TForm4::setWordWrap(bool on) {
 }
 
 QString TForm4::captionWithZoom(const QString& caption, int zoom) {
+    // Only our own suffix goes: a file's path may have brackets of its own ("Kopie (2)").
+    static const QRegularExpression suffix(QStringLiteral(" \\(-?\\d+% zoom\\)$"));
     QString out = caption;
-    const qsizetype cut = out.indexOf(QLatin1String(" ("));
-    if (cut >= 0) out.truncate(cut);
+    out.remove(suffix);
     if (zoom != kNormalZoom) out += QStringLiteral(" (%1% zoom)").arg(zoom);
     return out;
 }

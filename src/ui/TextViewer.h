@@ -101,8 +101,8 @@ public:
     // over from the top when nothing more is found.
     void findNext();
 
-    // The caption with its zoom suffix brought up to date: everything from the first " (" is
-    // dropped, and " (N% zoom)" added when the zoom is not 100.
+    // The caption with its zoom suffix brought up to date: an earlier " (N% zoom)" is dropped,
+    // and " (N% zoom)" added when the zoom is not 100.
     static QString captionWithZoom(const QString& caption, int zoom);
 
     QPlainTextEdit* textArea() const { return m_text; }
