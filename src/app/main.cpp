@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/Palette.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -35,9 +36,10 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    quorvex::ui::applyDarkStyle(app);
 
     quorvex::ui::TForm1 mainWindow;
+    mainWindow.startLayout();
     mainWindow.show();
     return app.exec();
 }

@@ -1,0 +1,259 @@
+// Placement of the main window's controls; the figures themselves come from LayoutRules.
+#include "ui/MainWindow.h"
+
+#include "ui/HoverLabel.h"
+#include "ui/LayoutRules.h"
+#include "ui/LogView.h"
+#include "ui/MemoEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QTableView>
+#include <algorithm>
+
+namespace quorvex::ui {
+
+namespace {
+
+constexpr int kTitleHeight = 16;  // height of the clickable labels in the file group's caption row
+constexpr int kStripHeight = 14;  // progress bar and "logovat" between the tabs and the log
+constexpr int kRowHeight = 18;    // one check box of the option group
+
+void placeBelow(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+}
+
+} // namespace
+
+QSize TForm1::outerSize() const { return {width() + layout::kFrameWidth, height() + layout::kFrameHeight}; }
+
+void TForm1::resizeOuter(int width, int height) {
+    resize(std::max(1, width - layout::kFrameWidth), std::max(1, height - layout::kFrameHeight));
+    layoutWindow();
+}
+
+void TForm1::startLayout() {
+    m_layoutStarted = true;
+    const QSize outer = outerSize();
+    resizeOuter(std::max(outer.width(), layout::kMinOuterWidth), std::max(outer.height(), layout::kMinOuterHeight));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    layoutWindow();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    layoutWindow();
+}
+
+void TForm1::layoutWindow() {
+    if (!m_layoutStarted || m_inLayout) return;
+    QScopedValueRollback<bool> guard(m_inLayout, true);
+
+    // The window is never taller than the screen's work area. Only a shown window has a place on
+    // a screen (and a known frame).
+    if (isVisible()) {
+        if (const QScreen* s = screen()) {
+            const int frame = frameGeometry().height() - height();
+            const int available = s->availableGeometry().height();
+            if (height() + frame > available) resize(width(), std::max(1, available - frame));
+        }
+    }
+
+    const int cw = width();
+    const int ch = height();
+    centralWidget()->setGeometry(0, 0, cw, ch);
+
+    const QWidget* browser = m_fileGroup->findChild<QWidget*>(QStringLiteral("Panel2"));
+    layout::WindowInput in;
+    in.outerWidth = outerSize().width();
+    in.outerHeight = outerSize().height();
+    in.fileGroupWidth = cw - 8;
+    in.logHeight = kLogHeight;
+    in.logVisible = !m_log->isHidden();
+    in.browserOpen = browser != nullptr && !browser->isHidden();
+    const layout::WindowFigures f = layout::windowFigures(in);
+
+    QFont tabFont = m_tabBar->font();
+    if (tabFont.pointSize() != f.tabFontPoints) {
+        tabFont.setPointSize(f.tabFontPoints);
+        m_tabBar->setFont(tabFont);
+    }
+
+    // File group.
+    const int groupTop = 2;
+    placeBelow(m_fileGroup, 4, groupTop, in.fileGroupWidth, f.fileGroupHeight);
+    placeBelow(m_soub, layout::kListLeft, 18, f.listWidth, f.fileGroupHeight - 18 - 28);
+    placeBelow(m_pocet, layout::kListLeft, f.fileGroupHeight - 24, 160, 18);
+    if (auto* panel = m_fileGroup->findChild<QWidget*>(QStringLiteral("Panel2")))
+        placeBelow(panel, f.browserLeft, 14, f.browserWidth, f.fileGroupHeight - 18);
+    if (f.lowWindow) {
+        for (const char* name : {"Panel6", "Panel_loader"})
+            if (auto* overlay = m_fileGroup->findChild<QWidget*>(QLatin1String(name))) overlay->move(overlay->x(), f.listOverlayTop);
+    }
+    placeTopLabels(cw);
+
+    // Tab control: the tab bar on top, the panels below it.
+    const int tabsTop = groupTop + f.fileGroupHeight + 2;
+    placeBelow(m_karty, 4, tabsTop, cw - 8, f.tabControlHeight);
+    const int barHeight = m_tabBar->sizeHint().height();
+    placeBelow(m_tabBar, 0, 0, m_karty->width(), barHeight);
+    for (int i = 0; i < TabCount; ++i) {
+        QWidget* panel = tabPanel(i);
+        placeBelow(panel, 0, barHeight, m_karty->width(), f.tabControlHeight - barHeight);
+        if (QWidget* group = tabGroup(i); group != panel) placeBelow(group, 2, 2, panel->width() - 4, panel->height() - 4);
+    }
+    applyTextTabLayout();
+    applyOtherTabsLayout();
+
+    // Progress strip and log.
+    const int stripTop = tabsTop + f.tabControlHeight + 1;
+    placeBelow(m_progress, 4, stripTop, cw - 8, kStripHeight);
+    placeBelow(m_nalez, 10, stripTop, cw - 20, kStripHeight);
+    const int logovatWidth = m_logovat->sizeHint().width();
+    placeBelow(m_logovat, cw - 6 - logovatWidth, stripTop - 1, logovatWidth, kStripHeight + 2);
+    placeBelow(m_log, 0, ch - kLogHeight, cw, kLogHeight);
+}
+
+void TForm1::placeTopLabels(int clientWidth) {
+    const int updateWidth = m_checknewver->sizeHint().width();
+    placeBelow(m_checknewver, clientWidth - 8 - updateWidth, 1, updateWidth, kTitleHeight);
+    const int languageWidth = std::max(24, m_langTo->sizeHint().width() + 8);
+    placeBelow(m_langTo, m_checknewver->x() - 35, 1, languageWidth, kTitleHeight);
+    m_checknewver->raise();
+    m_langTo->raise();
+}
+
+void TForm1::applyTextTabLayout() {
+    QWidget* group = tabGroup(TextTab);
+    const QSize outer = outerSize();
+    const bool wide = m_fileGroup->width() > layout::kWideFileGroup;
+    const int optionWidth = wide ? 152 : 128;
+    const layout::TextTabFigures t = layout::textTabFigures(group->width(), group->height(), optionWidth);
+
+    placeBelow(m_memo1, t.editorLeft, t.memo1Top, t.editorWidth, t.editorHeight);
+    placeBelow(m_memo2, t.editorLeft, t.memo2Top, t.editorWidth, t.editorHeight);
+
+    // Counters: one block beside each editor.
+    const int cw = layout::kCountersWidth;
+    placeBelow(m_counters, t.countersLeft, t.memo1Top, cw, t.countersHeight);
+    auto block = [cw](int top, QLabel* size, QLabel* lines, QLabel* word, QLabel* breakLine, QPushButton* paste,
+                      QPushButton* clear) {
+        placeBelow(size, 4, top, cw - 8, 15);
+        placeBelow(lines, 4, top + 15, cw - 8, 15);
+        const int wordWidth = word->sizeHint().width();
+        placeBelow(word, 4, top + 30, wordWidth, 15);
+        placeBelow(breakLine, 4 + wordWidth + 4, top + 30, breakLine->sizeHint().width(), 15);
+        const int half = (cw - 12) / 2;
+        placeBelow(paste, 4, top + 48, half, 20);
+        placeBelow(clear, 8 + half, top + 48, half, 20);
+    };
+    block(0, m_velikost1, m_radek1, m_breakWord1, m_breakline1, m_vlep1, m_vymaz1);
+    placeBelow(m_panelSd, 2, 72, cw - 4, 26);
+    placeBelow(m_btnSd, 2, 2, cw - 8, 22);
+    const int secondTop = t.memo2Top - t.memo1Top;
+    block(secondTop, m_velikost2, m_radek2, m_breakWord2, m_breakline2, m_vlep2, m_vymaz2);
+    m_memo2Warning->move(cw - 20, secondTop + 15);
+
+    // Copy down, swap, copy up: a row at the foot of the find editor's block.
+    int x = t.countersLeft + 4;
+    const int buttonsTop = t.memo1Top + t.editorHeight - 24;
+    for (QPushButton* b : {m_bitBtn1, m_prohod, m_bitBtn2}) {
+        placeBelow(b, x, buttonsTop, 30, 22);
+        b->raise();
+        x += 34;
+    }
+
+    const int asciiWidth = layout::windowFigures({outer.width(), outer.height(), 0, 0, true, false}).charCodeListWidth;
+    placeBelow(m_ascii, t.editorLeft + t.editorWidth - asciiWidth, t.memo1Top, asciiWidth, t.editorHeight);
+
+    placeBelow(m_dofronty, t.editorLeft, t.bottomRowTop, 130, 24);
+    placeBelow(m_lineEnds, t.editorLeft + 138, t.bottomRowTop - 2, 236, group->height() - t.bottomRowTop);
+    placeBelow(m_to1line, 8, 18, 18, 18);
+    placeBelow(m_typ, 28, 16, 150, 22);
+    placeBelow(m_button16, 184, 16, 30, 22);
+
+    // Option group.
+    placeBelow(m_cfg, t.optionGroupLeft, layout::kTextTabTop - 4, optionWidth, t.optionGroupHeight + 4);
+    const int inner = optionWidth - 12;
+    int y = 18;
+    for (QCheckBox* box : {m_jen1, m_velikost, m_jenukaz, m_zalohovat, m_ptejse, m_zachovat, m_docxextra, m_docextra}) {
+        int boxWidth = inner;
+        if (box == m_zalohovat) boxWidth -= 28;
+        if (box == m_docextra) boxWidth -= 20;
+        placeBelow(box, 6, y, boxWidth, kRowHeight);
+        if (box == m_zalohovat) placeBelow(m_backupOption, optionWidth - 6 - 26, y, 26, kRowHeight);
+        if (box == m_docextra) m_noOfficeWarning->move(optionWidth - 6 - 16, y + 1);
+        y += kRowHeight;
+    }
+    y += 4;
+    for (QComboBox* combo : {m_kodovaniIn, m_kodovani}) {
+        placeBelow(combo, 6, y, inner, 22);
+        y += 25;
+    }
+    placeBelow(m_saveSettings, 6, y + 2, inner, 24);
+
+    placeBelow(m_button3, t.button3Left, t.button3Top, optionWidth, layout::kButton3Height);
+}
+
+void TForm1::applyOtherTabsLayout() {
+    // The tools of the other tabs bring their controls later; the rules apply to those that exist.
+    const QSize outer = outerSize();
+    const layout::WindowFigures f = layout::windowFigures({outer.width(), outer.height(), 0, 0, true, false});
+
+    QWidget* results = tabPanel(ResultsTab);
+    if (auto* table = results->findChild<QTableView*>(QStringLiteral("sg_vysledky")))
+        table->resize(std::max(0, results->width() - 164), f.resultsTableHeight);
+
+    QWidget* occurrences = tabPanel(OccurrenceTab);
+    if (auto* grid = occurrences->findChild<QTableView*>(QStringLiteral("sonda_vysledky")))
+        grid->resize(layout::occurrenceGridWidth(occurrences->width()), layout::occurrenceGridHeight(occurrences->height()));
+
+    QWidget* names = tabPanel(FileNameTab);
+    if (auto* grid = names->findChild<QTableView*>(QStringLiteral("nazvy_souboru_sg"))) {
+        grid->resize(grid->width(), layout::fileNameGridHeight(names->height()));
+        const int rows = grid->model() ? grid->model()->rowCount() : 0;
+        const bool scrolls = rows * grid->verticalHeader()->defaultSectionSize() > grid->height();
+        const int column = layout::fileNameColumnWidth(grid->width(), scrolls);
+        grid->setColumnWidth(0, column);
+        grid->setColumnWidth(1, column);
+    }
+
+    QWidget* history = tabGroup(HistoryTab);
+    if (auto* grid = history->findChild<QTableView*>(QStringLiteral("historie_sg"))) {
+        const int column = layout::historyColumnWidth(history->width());
+        grid->setColumnWidth(0, column);
+        grid->setColumnWidth(1, column);
+        for (const char* view : {"historie_memo1", "historie_memo2"})
+            if (auto* w = history->findChild<QWidget*>(QLatin1String(view))) w->resize(column, w->height());
+    }
+    if (auto* search = history->findChild<QWidget*>(QStringLiteral("history_search_text")))
+        search->resize(layout::historySearchWidth(history->width()), search->height());
+
+    for (const char* line : {"menicznaku_edit1", "menicznaku_edit2"}) {
+        auto* edit = tabPanel(CharacterTab)->findChild<QWidget*>(QLatin1String(line));
+        if (edit == nullptr) continue;
+        for (QWidget* p = edit->parentWidget(); p != nullptr; p = p->parentWidget()) {
+            if (auto* box = qobject_cast<QScrollArea*>(p)) {
+                edit->setMinimumWidth(layout::characterLineMinWidth(box->width()));
+                break;
+            }
+        }
+    }
+}
+
+} // namespace quorvex::ui

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/LocalText.h"
+
+#include <QTextCharFormat>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+namespace quorvex::ui {
+
+// One of the two rich-text editors of the text tab (find `memo1`, replace `memo2`): yellow text
+// on dark grey, a placeholder shown as real text until the user comes in, plain-text paste and
+// typing that drops the style of a coloured marker, zoom in percent.
+class TMemoEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    // When the placeholder goes away by itself: the find editor on a click into it, the replace
+    // editor as soon as it is entered.
+    enum class ClearPlaceholderOn { Click, Enter };
+
+    static constexpr int kBaseFontPixels = 13;
+
+    TMemoEdit(const LocalText& placeholder, ClearPlaceholderOn clearOn, QWidget* parent = nullptr);
+
+    // The yellow, unstyled format of ordinary text.
+    static QTextCharFormat normalFormat();
+
+    void showPlaceholder();
+    // The first line is the placeholder in either language.
+    bool showsPlaceholder() const;
+    // Empties the editor when it shows its placeholder; true when it did.
+    bool clearPlaceholder();
+
+    // Content with colours and styles, and back.
+    QTextDocumentFragment richContent() const;
+    void setRichContent(const QTextDocumentFragment& content);
+
+    // Position of the first character whose colour is not the normal text colour (a marker),
+    // or -1.
+    int firstMarkerPosition() const;
+
+    int zoom() const { return m_zoom; }
+    void setZoom(int percent);
+
+Q_SIGNALS:
+    // Ctrl + mouse wheel: the wheel delta / 100 in percent (one notch is 1).
+    void zoomWheel(int percentDelta);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    LocalText m_placeholder;
+    ClearPlaceholderOn m_clearOn;
+    int m_zoom = 100;
+};
+
+} // namespace quorvex::ui
