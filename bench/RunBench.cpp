@@ -3,7 +3,7 @@
 // fresh copy of the same corpus in the same session. Every measured run starts from a fresh copy
 // and a `sync`, so both tools find the same files and the same page cache state.
 //
-//   bench_run [runs=5] [files=3000] [total MB=200]
+//   bench_run [runs=5] [files=3000] [total MB=200] [mode filter]
 //
 // The corpus lives in $QUORVEX_BENCH_DIR/run-master (default /tmp/quorvex-bench-corpus).
 #include "engine/RecordingRunHost.h"
@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? atoi(argv[1]) : 5;
     const int fileCount = argc > 2 ? atoi(argv[2]) : 3000;
     const qint64 totalMb = argc > 3 ? atoll(argv[3]) : 200;
+    const QString filter = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     const QString base = baseDir();
     const QString master = base + QStringLiteral("/run-master-%1-%2").arg(fileCount).arg(totalMb);
     const QString work = base + "/run-work";
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
     std::printf("%-32s %10s %10s %10s | %-34s %10s  %s\n", "mode", "quorvex s", "MB/s", "files/s", "peer", "peer s",
                 "ratio");
     for (const Mode& m : modes) {
+        if (!QString::fromUtf8(m.name).contains(filter))
+            continue;
         std::vector<double> ours, theirs;
         for (int r = 0; r < runs; ++r) {
             freshCopy(master, work);
