@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QIcon>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +40,14 @@ QPointer<TForm4>& programViewer() {
 QString tr2(const QString& cs, const QString& en) { return englishActive() ? en : cs; }
 
 constexpr int kBaseFontPixels = 13;
+
+QIcon threeDots(const QColor& colour) {
+    QPixmap pm(9, 3);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    for (int x : {0, 3, 6}) p.fillRect(x, 1, 2, 2, colour);
+    return QIcon(pm);
+}
 
 } // namespace
 
@@ -155,18 +166,22 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
 
     buildMenu();
 
+    // The button heads the scroll bar column, in the corner, where it hides no text.
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("Button3"));
     m_menuButton->setText(QStringLiteral("..."));
-    m_menuButton->setFixedSize(24, 18);
     m_menuButton->setFocusPolicy(Qt::NoFocus);
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonIconOnly); // the column is too narrow for the text
+    m_menuButton->setIcon(threeDots(m_menuButton->palette().color(QPalette::ButtonText)));
+    m_menuButton->setIconSize(QSize(9, 3));
+    m_menuButton->setFixedSize(m_text->verticalScrollBar()->sizeHint().width(), 18);
+    m_text->addScrollBarWidget(m_menuButton, Qt::AlignTop);
     connect(m_menuButton, &QToolButton::clicked, this,
             [this] { showMenuAt(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height()))); });
     connect(m_text, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showMenuAt(m_text->mapToGlobal(pos)); });
 
     applyZoom();
-    placeMenuButton();
 
     if (programViewer().isNull()) programViewer() = this;
 }
@@ -300,19 +315,6 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm4::placeMenuButton() {
-    const int scrollBar = m_text->verticalScrollBar()->isVisible() || m_text->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
-                              ? m_text->verticalScrollBar()->sizeHint().width()
-                              : 0;
-    m_menuButton->move(width() - scrollBar - m_menuButton->width() - 2, 2);
-    m_menuButton->raise();
-}
-
-void TForm4::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    placeMenuButton();
-}
-
 void TForm4::hideEvent(QHideEvent* event) {
     m_find->close();
     QDialog::hideEvent(event);
@@ -334,9 +336,9 @@ void TForm4::clearLog() {
 
 void TForm4::openFind() {
     if (!m_find->isVisible()) {
-        // Beside the text's top right, where it hides the least.
-        const QPoint topRight = mapToGlobal(QPoint(width(), 0));
-        m_find->move(qMax(0, topRight.x() - m_find->width() - 40), topRight.y() + 40);
+        // Over the lower right of the text: the top lines, where a search starts, stay visible.
+        const QPoint bottomRight = mapToGlobal(QPoint(width(), height()));
+        m_find->move(qMax(0, bottomRight.x() - m_find->width() - 40), qMax(0, bottomRight.y() - m_find->height() - 60));
     }
     m_find->show();
     m_find->raise();

@@ -111,14 +111,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void buildMenu();
     void applyZoom();
     void updateZoomResetEnabled();
-    void placeMenuButton();
     void openFind();
     void openInEditor();
     void clearLog();
