@@ -63,9 +63,8 @@ void loadFileBytes(const QString& path, FileBytes& into) {
     into.readable = true;
 }
 
-namespace {
-
-Question toQuestion(const BackupFailureQuestion& q, bool czech, bool fourChoices) {
+Question backupFailureDialog(const QString& backupFileName, bool czech, bool fourChoices) {
+    const BackupFailureQuestion q = backupFailureQuestion(backupFileName, fourChoices);
     Question question;
     question.caption = q.caption.pick(!czech);
     question.text = q.text.pick(!czech);
@@ -77,8 +76,6 @@ Question toQuestion(const BackupFailureQuestion& q, bool czech, bool fourChoices
                                            : (Question::Yes | Question::No | Question::Abort);
     return question;
 }
-
-} // namespace
 
 void RunContext::backupBeforeChange(QByteArrayView content, bool fourChoices) {
     if (state.backupMode == 0 || state.fileBackedUp)
@@ -100,7 +97,7 @@ void RunContext::backupBeforeChange(QByteArrayView content, bool fourChoices) {
         host.log({QStringLiteral("záloha souboru ") + path + QStringLiteral(" selhala: ") + error,
                   QStringLiteral("backup of ") + path + QStringLiteral(" failed: ") + error},
                  true);
-        const int answer = host.ask(toQuestion(backupFailureQuestion(where, fourChoices), state.czech, fourChoices));
+        const int answer = host.ask(backupFailureDialog(where, state.czech, fourChoices));
         const BackupFailureAnswer choice = backupFailureAnswer(answer, fourChoices);
         if (choice == BackupFailureAnswer::TryAgain)
             continue;

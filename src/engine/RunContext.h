@@ -51,6 +51,10 @@ struct RunContext {
     void backupBeforeChange(QByteArrayView content, bool fourChoices);
 };
 
+// The backup failure question as the host asks it, in the run's language: four choices in the
+// plain text path (it may try again), three at the run's start and in the in-memory path.
+Question backupFailureDialog(const QString& backupFileName, bool czech, bool fourChoices);
+
 // The run's part that files with a special definition or in ask mode go through. It is given the
 // context of the current file and item and reports through it like the plain text path.
 class InMemoryProcessor {

@@ -208,16 +208,7 @@ bool Tnahraz::prepare() {
         if (m_backup->open(s.backupFileName, &error)) {
             s.backupFile = m_backup.get();
         } else {
-            const BackupFailureQuestion q = backupFailureQuestion(s.backupFileName, false);
-            Question question;
-            question.caption = q.caption.pick(!s.czech);
-            question.text = q.text.pick(!s.czech);
-            question.height = q.height;
-            for (const LocalText& b : q.buttons)
-                question.buttons << b.pick(!s.czech);
-            question.kind = Question::Kind::Confirmation;
-            question.standardButtons = Question::Yes | Question::No | Question::Abort;
-            switch (backupFailureAnswer(m_host.ask(question), false)) {
+            switch (backupFailureAnswer(m_host.ask(backupFailureDialog(s.backupFileName, s.czech, false)), false)) {
             case BackupFailureAnswer::DisableBackup:
                 s.backupMode = 0;
                 m_host.log(backupDisabledLogText(), true);

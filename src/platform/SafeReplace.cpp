@@ -41,6 +41,19 @@ bool writeAll(int fd, QByteArrayView content, int* error) {
     return true;
 }
 
+// Flushes the written bytes to the disk and closes; the first error wins.
+bool syncAndClose(int fd, bool ok, int* error) {
+    if (ok && ::fdatasync(fd) != 0) {
+        *error = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        *error = errno;
+        ok = false;
+    }
+    return ok;
+}
+
 // Writing in place: only for files that must keep their inode (other hard links) or whose folder
 // does not let us create a sibling. The content is complete before the first byte is written.
 bool writeInPlace(const QByteArray& target, QByteArrayView content, QString* errorText) {
@@ -53,14 +66,7 @@ bool writeInPlace(const QByteArray& target, QByteArrayView content, QString* err
         error = errno;
         ok = false;
     }
-    if (ok && ::fdatasync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
+    ok = syncAndClose(fd, ok, &error);
     return ok ? true : fail(errorText, reason("write", error));
 }
 
@@ -112,14 +118,7 @@ bool replaceFileContent(const QString& path, QByteArrayView content, QString* er
         (void)::fchown(fd, before.st_uid, before.st_gid);
     if (ok)
         ok = writeAll(fd, content, &error);
-    if (ok && ::fdatasync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
+    ok = syncAndClose(fd, ok, &error);
     if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
         error = errno;
         ok = false;
