@@ -67,7 +67,7 @@ struct TextTabFigures {
 
 inline constexpr int kTextTabTop = 18;       // below the group caption
 inline constexpr int kTextTabMargin = 8;     // left and right inside the group
-inline constexpr int kCountersWidth = 92;
+inline constexpr int kCountersWidth = 116;
 inline constexpr int kColumnGap = 4;
 inline constexpr int kEditorGap = 2;
 inline constexpr int kButton3Height = 30;

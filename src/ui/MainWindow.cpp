@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/ActiveLanguage.h"
+#include "ui/ElidedComboBox.h"
 #include "ui/HoverLabel.h"
 #include "ui/LanguageSwitch.h"
 #include "ui/LanguageTables.h"
@@ -282,10 +283,10 @@ void TForm1::buildOptionGroup(QWidget* parent) {
         warningIcon(m_cfg, "noOfficeWarning", "K nahrazování v souborech DOC/XLS je nutné mít nainstalovaný MS Word/Excel");
     m_noOfficeWarning->installEventFilter(this);
 
-    m_kodovaniIn = named(new QComboBox(m_cfg), "combo_kodovani_in");
+    m_kodovaniIn = named(new TElidedComboBox(m_cfg), "combo_kodovani_in");
     m_kodovaniIn->addItems({u8("autodetekce kódování"), u8("načíst v UTF-8 no BOM"), u8("načíst v ANSI")});
     m_kodovaniIn->setToolTip(u8("automatická detekce je mírně pomalejší a pro UTF8 bez BOM není 100%"));
-    m_kodovani = named(new QComboBox(m_cfg), "kodovani");
+    m_kodovani = named(new TElidedComboBox(m_cfg), "kodovani");
     m_kodovani->addItems({u8("kódování nechat"), u8("uložit v ANSI"), u8("uložit v UTF-8"), u8("uložit v UTF-8 no BOM"),
                           u8("uložit v UTF-7"), u8("uložit v UTF-16 LE"), u8("uložit v UTF-16 BE"), QString()});
     m_kodovani->setToolTip(u8("změní kódování souborů, ve kterých se provede nahrazení"));

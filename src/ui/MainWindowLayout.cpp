@@ -170,7 +170,7 @@ void TForm1::applyTextTabLayout() {
     m_memo2Warning->move(cw - 20, secondTop + 15);
 
     // Copy down, swap, copy up: a row at the foot of the find editor's block.
-    int x = t.countersLeft + 4;
+    int x = t.countersLeft + (cw - 3 * 34 + 4) / 2;
     const int buttonsTop = t.memo1Top + t.editorHeight - 24;
     for (QPushButton* b : {m_bitBtn1, m_prohod, m_bitBtn2}) {
         placeBelow(b, x, buttonsTop, 30, 22);
@@ -182,7 +182,7 @@ void TForm1::applyTextTabLayout() {
     placeBelow(m_ascii, t.editorLeft + t.editorWidth - asciiWidth, t.memo1Top, asciiWidth, t.editorHeight);
 
     placeBelow(m_dofronty, t.editorLeft, t.bottomRowTop, 130, 24);
-    placeBelow(m_lineEnds, t.editorLeft + 138, t.bottomRowTop - 2, 236, group->height() - t.bottomRowTop);
+    placeBelow(m_lineEnds, t.editorLeft + 138, t.bottomRowTop - 2, 222, group->height() - t.bottomRowTop);
     placeBelow(m_to1line, 8, 18, 18, 18);
     placeBelow(m_typ, 28, 16, 150, 22);
     placeBelow(m_button16, 184, 16, 30, 22);
@@ -202,7 +202,7 @@ void TForm1::applyTextTabLayout() {
     }
     y += 4;
     for (QComboBox* combo : {m_kodovaniIn, m_kodovani}) {
-        placeBelow(combo, 6, y, inner, 22);
+        placeBelow(combo, 3, y, optionWidth - 6, 22);
         y += 25;
     }
     placeBelow(m_saveSettings, 6, y + 2, inner, 24);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -499,4 +500,18 @@ TEST_F(MainWindowFixture, ProgressGoesToTheBarAndTheTaskbar) {
     window->stepProgress(0);
     window->finishProgress();
     EXPECT_TRUE(record.values.empty());
+}
+
+TEST_F(MainWindowFixture, ClickableLabelsLightUpUnderTheMouse) {
+    for (const char* name : {"checknewver", "langTo", "memo1_breakline", "memo2_breakline"}) {
+        auto* label = control<QLabel>(name);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), label->mapToGlobal(QPointF(1, 1)));
+        QApplication::sendEvent(label, &enter);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::yellow)) << name;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(label, &leave);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white)) << name;
+    }
+    click(control("langTo"));
+    EXPECT_TRUE(quorvex::ui::englishActive());
 }
