@@ -376,7 +376,6 @@ void TForm1::onTo1LineToggled(bool on) {
 
 void TForm1::onLoggingToggled(bool on) {
     m_log->setLoggingEnabled(on);
-    m_log->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_log->setVisible(on);
     layoutWindow();
     update();

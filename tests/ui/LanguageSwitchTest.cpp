@@ -243,3 +243,40 @@ TEST_F(LanguageSwitchFixture, OtherWindowsAreSwitchedInTheirOrderWhenTheyExist) 
     EXPECT_EQ(special.windowTitle(), QString::fromUtf8("možnosti speciální definice nahrazovaného textu"));
     delete stray;
 }
+
+// A designed Czech text that differs from its table row by one letter or blank would silently
+// stay Czech; here every caption and hint of the window must change, except those without a row.
+TEST_F(LanguageSwitchFixture, EveryDesignedCaptionAndHintHasItsRow) {
+    const QSet<QString> withoutRow{
+        QStringLiteral("extra DOCX XLSX"), QStringLiteral("extra DOC XLS"), QStringLiteral("..."),
+        QStringLiteral("CRLF"), QString::fromUtf8("▼"), QString::fromUtf8("⇅"), QString::fromUtf8("▲"),
+        QString::fromUtf8("⇄"), QString::fromUtf8(" Dříve použité texty "),
+        QString::fromUtf8("K nahrazování v souborech DOC/XLS je nutné mít nainstalovaný MS Word/Excel"),
+    };
+    struct Text {
+        QWidget* control;
+        bool hint;
+        QString czech;
+    };
+    auto textOf = [](QWidget* w, bool hint) -> QString {
+        if (hint) return w->toolTip();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+        if (auto* l = qobject_cast<QLabel*>(w)) return l->pixmap().isNull() ? l->text() : QString();
+        return {};
+    };
+    std::vector<Text> texts;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QGroupBox*>(w) && !qobject_cast<QLabel*>(w)) continue;
+        if (qobject_cast<QToolButton*>(w)) continue;
+        for (bool hint : {false, true}) {
+            const QString text = textOf(w, hint);
+            if (!text.isEmpty() && !withoutRow.contains(text)) texts.push_back({w, hint, text});
+        }
+    }
+    ASSERT_GT(texts.size(), 30u);
+    window->langToClick();
+    for (const Text& t : texts)
+        EXPECT_NE(textOf(t.control, t.hint), t.czech)
+            << t.control->objectName().toStdString() << (t.hint ? " hint: " : ": ") << t.czech.toStdString();
+}

@@ -197,6 +197,7 @@ TEST_F(MainWindowFixture, LowWindowMovesTheListPicturesAndHiddenLogGivesItsHeigh
     auto* logovat = control<QCheckBox>("chck_logovat");
     logovat->setChecked(false);
     EXPECT_TRUE(window->logView()->isHidden());
+    EXPECT_FALSE(window->logView()->loggingEnabled());
     EXPECT_EQ(window->tabControl()->height(), 381 + 42);
     logovat->setChecked(true);
     EXPECT_FALSE(window->logView()->isHidden());
