@@ -2,6 +2,8 @@
 #include "ui/Palette.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QPixmap>
@@ -45,6 +47,15 @@ TEST(MainWindowLook, PicturesOfEveryTabInBothLanguages) {
                                                  .arg(size.height())
                                                  .arg(QLatin1String(language)));
             window.editorMenu()->hide();
+            auto* inputs = window.findChild<QComboBox*>(QStringLiteral("combo_kodovani_in"));
+            inputs->showPopup();
+            QApplication::processEvents();
+            inputs->view()->window()->grab().save(QStringLiteral("%1/%2x%3-%4-inputs.png")
+                                                     .arg(folder)
+                                                     .arg(size.width())
+                                                     .arg(size.height())
+                                                     .arg(QLatin1String(language)));
+            inputs->hidePopup();
             window.langToClick();
         }
     }
