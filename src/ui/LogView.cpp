@@ -3,6 +3,7 @@
 #include "ui/ActiveLanguage.h"
 #include "ui/TextViewer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 namespace quorvex::ui {
 
@@ -61,6 +63,16 @@ void reportFileFailure(TLogView* view, const QString& stamp, const QString& path
     const LocalText message{QStringLiteral("Nelze zapisovat do souboru logu ") + path,
                             QStringLiteral("Cannot write to the log file ") + path};
     view->insertLineBeforeLast(stamp + QLatin1String("  ") + pickText(message));
+}
+
+// Workers hand their lines to the window thread themselves; a call that still arrives from
+// another thread is queued there, in order, instead of touching the view from the wrong thread.
+template <class Call>
+bool forwardedToWindowThread(Call call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) return false;
+    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+    return true;
 }
 
 } // namespace
@@ -154,6 +166,7 @@ void TLogView::mouseDoubleClickEvent(QMouseEvent* event) {
 TLogView* activeLogView() { return currentView(); }
 
 void zapis_log(const QString& txt, bool newLine) {
+    if (forwardedToWindowThread([txt, newLine] { zapis_log(txt, newLine); })) return;
     TLogView* view = activeLogView();
     if (view == nullptr || !view->loggingEnabled()) return;
 
@@ -186,6 +199,8 @@ void zapis_log(const QString& txt, bool newLine) {
 }
 
 void zapis_log_locale(const QString& txt, const QString& txten, bool newLine) {
+    // The language is read on the window thread too, at the moment the entry is written.
+    if (forwardedToWindowThread([txt, txten, newLine] { zapis_log_locale(txt, txten, newLine); })) return;
     zapis_log(englishActive() ? txten : txt, newLine);
 }
 

@@ -2,11 +2,13 @@
 #include "ui/ActiveLanguage.h"
 #include "ui/LogView.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using quorvex::test::TempDir;
 using namespace quorvex::ui;
@@ -191,4 +193,16 @@ TEST_F(LogFixture, NewestViewIsTheActiveOne) {
     view.reset();
     EXPECT_EQ(activeLogView(), nullptr);
     zapis_log(QStringLiteral("nowhere"), true); // no view: nothing happens, nothing breaks
+}
+
+TEST_F(LogFixture, EntryFromAnotherThreadIsWrittenOnTheWindowThreadInOrder) {
+    std::thread worker([] {
+        zapis_log(QStringLiteral("Soubor a.txt"), true);
+        zapis_log_locale(QStringLiteral(" změněn"), QStringLiteral(" changed"), false);
+    });
+    worker.join();
+    EXPECT_TRUE(view->hasNoLines()); // nothing touched the view from the worker
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->lines().size(), 1);
+    EXPECT_TRUE(view->lines().front().endsWith(QStringLiteral("  Soubor a.txt změněn")));
 }

@@ -56,6 +56,10 @@ private:
         Action action = std::move(m_actions.front());
         m_actions.pop_front();
         action(w);
+        // A window the action failed to close would hang the test: close it (answer -1) instead.
+        QTimer::singleShot(3000, w, [w] {
+            if (w->isVisible()) w->close();
+        });
     }
 
     HideWatch m_watch;
