@@ -84,6 +84,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_taskbar(platform::creat
     connectOptionHandlers();
 
     registerLanguageLabel(m_langTo);
+    // The log opens with the program's name and version and a start mark, without a stamp; the
+    // interface is always Czech at this point.
+    m_log->appendUnstamped(QStringLiteral("Quorvex verze ") + QLatin1String(kVersionLabel));
+    m_log->appendUnstamped(QStringLiteral("****** začátek logu ******"));
     updateCounters();
     resizeOuter(765, layout::kMinOuterHeight);
 }

@@ -77,6 +77,18 @@ TEST(MainWindow, CaptionCarriesNameAndVersion) {
     EXPECT_EQ(window.objectName(), QStringLiteral("Form1"));
 }
 
+TEST(MainWindow, LogStartsWithTwoUnstampedLinesWhoseVersionWordFollowsTheLanguage) {
+    TForm1 window;
+    auto* log = window.findChild<quorvex::ui::TLogView*>(QStringLiteral("log"));
+    ASSERT_NE(log, nullptr);
+    const QStringList czech = {QStringLiteral("Quorvex verze 5.3 64bit"), QString::fromUtf8("****** začátek logu ******")};
+    EXPECT_EQ(log->lines(), czech);
+    window.langToClick();
+    EXPECT_EQ(log->lines().first(), QStringLiteral("Quorvex version 5.3 64bit"));
+    window.langToClick();
+    EXPECT_EQ(log->lines(), czech);
+}
+
 TEST_F(MainWindowFixture, StartsWithPlaceholdersTabsAndDefaults) {
     auto* list = control<QListWidget>("soub");
     ASSERT_EQ(list->count(), 1);
