@@ -10,7 +10,8 @@ namespace quorvex {
 // 1-based number of the pressed button, or -1 when the dialog was closed without one.
 struct Question {
     enum class Kind { Warning, Error, Information, Confirmation, Custom };
-    // The standard buttons behind the captions; they decide Enter and Esc.
+    // The standard buttons behind the captions; they decide Enter and Esc. Whatever set is
+    // passed, the buttons stand from left to right in this order.
     enum Button : unsigned {
         Yes = 1u << 0,
         No = 1u << 1,
@@ -19,6 +20,11 @@ struct Question {
         Abort = 1u << 4,
         Retry = 1u << 5,
         Ignore = 1u << 6,
+        All = 1u << 7,
+        NoToAll = 1u << 8,
+        YesToAll = 1u << 9,
+        Help = 1u << 10,
+        Close = 1u << 11,
     };
 
     QString caption;

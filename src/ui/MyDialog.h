@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LocalText.h"
+#include "core/Question.h"
 
 #include <QDialog>
 #include <QList>
@@ -12,24 +13,25 @@ class QPushButton;
 
 namespace quorvex::ui {
 
-// Kind of the standard message window; decides the icon (Custom has none).
-enum class DlgType { Warning, Error, Information, Confirmation, Custom };
+// Kind of the standard message window; decides the icon (Custom has none). The same kinds and
+// buttons as the questions workers put through their hosts, so those map one to one.
+using DlgType = Question::Kind;
 
 // Standard buttons. Whatever set a caller passes, the buttons are created in this order from
 // left to right, and the caller's captions are laid on them in that order.
 enum StdButton : unsigned {
-    mbYes = 1u << 0,
-    mbNo = 1u << 1,
-    mbOK = 1u << 2,
-    mbCancel = 1u << 3,
-    mbAbort = 1u << 4,
-    mbRetry = 1u << 5,
-    mbIgnore = 1u << 6,
-    mbAll = 1u << 7,
-    mbNoToAll = 1u << 8,
-    mbYesToAll = 1u << 9,
-    mbHelp = 1u << 10,
-    mbClose = 1u << 11,
+    mbYes = Question::Yes,
+    mbNo = Question::No,
+    mbOK = Question::OK,
+    mbCancel = Question::Cancel,
+    mbAbort = Question::Abort,
+    mbRetry = Question::Retry,
+    mbIgnore = Question::Ignore,
+    mbAll = Question::All,
+    mbNoToAll = Question::NoToAll,
+    mbYesToAll = Question::YesToAll,
+    mbHelp = Question::Help,
+    mbClose = Question::Close,
 };
 using StdButtons = unsigned;
 
