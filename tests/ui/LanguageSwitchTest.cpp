@@ -2,6 +2,7 @@
 #include "ui/LanguageTables.h"
 #include "ui/LogView.h"
 #include "ui/MainWindow.h"
+#include "WindowFixture.h"
 #include "ui/TextViewer.h"
 
 #include "ui/ActiveLanguage.h"
@@ -50,23 +51,7 @@ QStringList textsOf(QWidget* window) {
     return texts;
 }
 
-class LanguageSwitchFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        window = std::make_unique<TForm1>();
-        window->startLayout();
-    }
-    template <typename T = QWidget>
-    T* control(const char* name) const {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QAction* action(const char* menu, const char* name) const {
-        return control<QMenu>(menu)->findChild<QAction*>(QLatin1String(name));
-    }
-    std::unique_ptr<TForm1> window;
-};
+using LanguageSwitchFixture = quorvex::test::WindowFixture;
 
 } // namespace
 

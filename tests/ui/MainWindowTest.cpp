@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "WindowFixture.h"
 
 #include "platform/TaskbarProgress.h"
 #include "ui/ActiveLanguage.h"
@@ -30,23 +31,9 @@ using quorvex::ui::TMemoEdit;
 
 namespace {
 
-class MainWindowFixture : public ::testing::Test {
+class MainWindowFixture : public quorvex::test::WindowFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<TForm1>();
-        window->startLayout();
-    }
-
-    template <typename T = QWidget>
-    T* control(const char* name) const {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
     QAction* menuItem(const char* name) const { return window->editorMenu()->findChild<QAction*>(QLatin1String(name)); }
-
-    std::unique_ptr<TForm1> window;
 };
 
 void click(QWidget* w) {
