@@ -1,6 +1,7 @@
 #include "engine/RunContext.h"
 
 #include "engine/Backup.h"
+#include "platform/SafeReplace.h"
 
 #include <QFile>
 
@@ -12,9 +13,23 @@
 
 namespace quorvex::engine {
 
+void RunContext::writeChangedFile() {
+    if (!file.changed)
+        return;
+    file.changed = false;
+    QString error;
+    if (platform::replaceFileContent(path, file.bytes, &error))
+        return;
+    state.fileStatus += tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
+    host.log({QStringLiteral("soubor ") + path + QStringLiteral(" nelze uložit: ") + error,
+              QStringLiteral("cannot save ") + path + QStringLiteral(": ") + error},
+             true);
+}
+
 void loadFileBytes(const QString& path, FileBytes& into) {
     into.readable = false;
     into.writable = false;
+    into.changed = false;
     into.errorText.clear();
     into.bytes.resize(0);
 

@@ -17,7 +17,8 @@ namespace quorvex::engine {
 struct FileBytes {
     bool readable = false; // the bytes are the file's whole content
     bool writable = false; // the file could be opened for writing
-    QByteArray bytes;
+    QByteArray bytes;      // the content as the items so far have left it
+    bool changed = false;  // an item changed it: the file is written once, after its last item
     QString errorText;     // why it could not be read or opened for writing
 };
 
@@ -44,6 +45,16 @@ struct RunContext {
         return state.czech ? QString::fromUtf8(cs) : QString::fromUtf8(en);
     }
     const QString& pick(const LocalText& text) const { return state.czech ? text.cs : text.en; }
+
+    // An item changed the file: `content` is what the next item reads and what the file gets.
+    void changeContent(QByteArray content) {
+        file.bytes = std::move(content);
+        file.changed = true;
+    }
+
+    // Writes the content the items left, if they changed it, in one step. A file that cannot be
+    // written keeps its old content and gets the access-denied status with the reason in the log.
+    void writeChangedFile();
 
     // Before the first change of a file in this run: keeps its present content as the backup
     // kind of the run says, asking the backup failure question when that fails. fourChoices: the

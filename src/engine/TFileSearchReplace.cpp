@@ -2,7 +2,6 @@
 
 #include "encoding/EncodingDetection.h"
 #include "engine/Backup.h"
-#include "platform/SafeReplace.h"
 
 namespace quorvex::engine {
 
@@ -41,21 +40,14 @@ void TFileSearchReplace::Replace(ContentReplacer& replacer) {
 
     c.backupBeforeChange(bytes, true);
 
-    const OutputConversion converted =
+    OutputConversion converted =
         convertForOutput(result.newBytes, *OriginEncoding, PreambleSize, c.options.outputChoice, s.readTag);
-    const QByteArray& content =
-        converted.status == OutputConversion::Converted ? converted.bytes : result.newBytes;
-
-    QString error;
-    if (!platform::replaceFileContent(c.path, content, &error)) {
-        s.fileStatus += c.tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
-        c.host.log({QStringLiteral("soubor ") + c.path + QStringLiteral(" nelze uložit: ") + error,
-                    QStringLiteral("cannot save ") + c.path + QStringLiteral(": ") + error},
-                   true);
-        return;
-    }
-    if (converted.status == OutputConversion::Converted)
+    if (converted.status == OutputConversion::Converted) {
         s.encodingOut = converted.tag;
+        c.changeContent(std::move(converted.bytes));
+    } else {
+        c.changeContent(std::move(result.newBytes));
+    }
 }
 
 void replaceInTextFile(RunContext& context, ContentReplacer& replacer, InMemoryProcessor* inMemory) {

@@ -295,6 +295,20 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
     const bool fewFiles = o.files.size() < kFewFiles;
     const int items = fronta ? m_host.queueItemCount() : menit_znaky ? static_cast<int>(o.charactersFrom.size()) : 1;
 
+    // The file is read once, when its first item needs it; every item works on the content the
+    // items before it left, and the file is written once after its last item.
+    RunContext context{o, s, m_host};
+    context.flags = m_flags;
+    context.path = path;
+    context.stopRequested = [this] { return terminated() || m_state.answer == AskAnswer::Stop; };
+    std::swap(context.file, m_buffer);
+    bool loaded = false;
+    struct GiveBack {
+        FileBytes& from;
+        FileBytes& to;
+        ~GiveBack() { std::swap(from, to); }
+    } giveBack{context.file, m_buffer};
+
     while (fronta_curr < items && !terminated()) {
         if (!waitWhilePaused())
             break;
@@ -316,15 +330,13 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
             special = m_textSpecial;
         }
 
-        RunContext context{o, s, m_host};
-        context.flags = m_flags;
         context.textZ = textZ;
         context.textDo = textDo;
         context.nesminasledovat = nesminasledovat;
-        context.path = path;
-        context.stopRequested = [this] { return terminated() || m_state.answer == AskAnswer::Stop; };
-        std::swap(context.file, m_buffer);
-        loadFileBytes(path, context.file);
+        if (!loaded) {
+            loadFileBytes(path, context.file);
+            loaded = true;
+        }
 
         if (o.inputChoice == InputAutoDetect || (special.kind != 0 && !s.askActive)) {
             const QString name = context.file.readable ? detectEncodingNameOf(context.file.bytes)
@@ -357,7 +369,6 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
             replacer = itemReplacer.get();
         }
         replaceInTextFile(context, *replacer, m_inMemory);
-        std::swap(context.file, m_buffer);
 
         if (o.onlyFirst && s.itemHits > 1)
             s.itemHits = 1;
@@ -370,6 +381,7 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
         s.fileCounts += QStringLiteral(" ") + QString::number(s.itemHits) + QStringLiteral("x");
         fileTotal += s.itemHits;
     }
+    context.writeChangedFile();
 }
 
 void Tnahraz::finish(bool abandoned) {

@@ -405,3 +405,16 @@ TEST_F(RunTest, FailedWriteKeepsTheFileAndTheRunGoesOn) {
     })) << log.join('\n').toStdString();
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left behind";
 }
+
+// Each item reads what the item before it left, also when that item converted the encoding.
+TEST_F(RunTest, LaterQueueItemsSeeTheEarlierItemsResult) {
+    const QString path = files.write("chain.txt", "\xE8" "aj");
+    ReplaceOptions o = options({}, {}, {path});
+    o.tab = RunTab::Queue;
+    o.outputChoice = 5; // UTF-16 LE
+    host.queue = {{"aj", "ajík", {}}, {"ík", "IK", {}}, {"čajIK", "done", {}}};
+    run(o);
+    EXPECT_EQ(host.rows()[1].counts, "1x 1x 1x");
+    EXPECT_EQ(host.rows()[1].encodingIn, "unicode") << "the last item read the converted file";
+    EXPECT_EQ(TempDir::read(path), QByteArray("\xFF\xFE" "d\0o\0n\0e\0", 10));
+}
