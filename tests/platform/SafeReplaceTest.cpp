@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -85,4 +86,56 @@ TEST(SafeReplace, WritableFileInLockedFolderIsWrittenInPlace) {
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_TRUE(ok);
     EXPECT_EQ(TempDir::read(path), "new");
+}
+
+TEST(ReplaceBatch, FilesKeepTheirContentUntilOneCommitReplacesThemAll) {
+    TempDir dir;
+    const QString a = dir.write("a.txt", "old a");
+    const QString b = dir.write("b.txt", "old b");
+    const timespec kept{1000000000, 5};
+    quorvex::platform::ReplaceBatch batch;
+    using Added = quorvex::platform::ReplaceBatch::Added;
+    EXPECT_EQ(batch.add(a, "new a", nullptr, 1), Added::Queued);
+    EXPECT_EQ(batch.add(b, "new b", &kept, 2), Added::Queued);
+    EXPECT_TRUE(batch.holds(a));
+    EXPECT_EQ(batch.size(), 2);
+    EXPECT_EQ(TempDir::read(a), "old a");
+    EXPECT_TRUE(batch.commit().isEmpty());
+    EXPECT_EQ(TempDir::read(a), "new a");
+    EXPECT_EQ(TempDir::read(b), "new b");
+    EXPECT_EQ(QFileInfo(b).lastModified().toSecsSinceEpoch(), 1000000000);
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_FALSE(batch.holds(a));
+}
+
+TEST(ReplaceBatch, FailuresAreReportedAndUncommittedWorkIsDropped) {
+    TempDir dir;
+    const QString a = dir.write("a.txt", "old a");
+    const QString linked = dir.write("l.txt", "old l");
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.file("l2.txt")).constData()), 0);
+    {
+        quorvex::platform::ReplaceBatch batch;
+        using Added = quorvex::platform::ReplaceBatch::Added;
+        EXPECT_EQ(batch.add(linked, "new l", nullptr, 7), Added::Written) << "hard links are written at once";
+        EXPECT_EQ(TempDir::read(dir.file("l2.txt")), "new l");
+        EXPECT_EQ(batch.add(dir.file("missing/x.txt"), "x", nullptr, 8), Added::Failed);
+
+        // The file turns into a folder before the commit: that one fails, nothing is lost.
+        EXPECT_EQ(batch.add(a, "new a", nullptr, 9), Added::Queued);
+        ASSERT_TRUE(QFile::remove(a));
+        ASSERT_TRUE(QDir().mkdir(a));
+        const auto failures = batch.commit();
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_EQ(failures[0].tag, 9);
+        EXPECT_EQ(failures[0].path, a);
+        EXPECT_FALSE(failures[0].errorText.isEmpty());
+        EXPECT_TRUE(QFileInfo(a).isDir());
+    }
+    {
+        const QString b = dir.write("b.txt", "old b");
+        quorvex::platform::ReplaceBatch abandoned;
+        abandoned.add(b, "new b", nullptr, 1);
+    }
+    EXPECT_EQ(TempDir::read(dir.file("b.txt")), "old b");
+    EXPECT_EQ(entries(dir), (QStringList{"b.txt", "l.txt", "l2.txt"})) << "no temporary file left behind";
 }
