@@ -10,9 +10,13 @@ void RecordingRunHost::log(const LocalText& text, bool newLine) {
 }
 
 void RecordingRunHost::progress(int filesDone, const QString& foundInText) {
-    QMutexLocker lock(&m_mutex);
-    m_progress.append(filesDone);
-    m_foundIn = foundInText;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_progress.append(filesDone);
+        m_foundIn = foundInText;
+    }
+    if (onProgress)
+        onProgress(filesDone);
 }
 
 void RecordingRunHost::resultRow(int row, const ResultRow& values) {

@@ -36,7 +36,8 @@ public:
     QList<QueueItem> queue;
     QList<int> answers;                   // answers to the questions, in order; then -1
     std::function<void()> onStopCommand;  // what the window's stop command would do
-    std::function<void(int row)> onRow;   // called after each row (e.g. to stop the run)
+    std::function<void(int row)> onRow;   // called after each row
+    std::function<void(int filesDone)> onProgress; // called at each item's start (e.g. to stop the run)
 
     // Read after the run.
     QList<LogCall> logCalls() const;

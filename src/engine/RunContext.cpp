@@ -18,9 +18,22 @@ void RunContext::writeChangedFile() {
         return;
     file.changed = false;
     QString error;
-    if (platform::replaceFileContent(path, file.bytes, &error))
+    const timespec* time = keptTime ? &*keptTime : nullptr;
+    if (batch) {
+        if (batch->add(path, file.bytes, time, batchTag, &error) != platform::ReplaceBatch::Added::Failed)
+            return;
+    } else if (platform::replaceFileContent(path, file.bytes, &error)) {
+        if (time) {
+            const timespec times[2] = {{0, UTIME_OMIT}, *time};
+            ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+        }
         return;
+    }
     state.fileStatus += tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
+    logSaveFailure(host, path, error);
+}
+
+void logSaveFailure(ReplaceRunHost& host, const QString& path, const QString& error) {
     host.log({QStringLiteral("soubor ") + path + QStringLiteral(" nelze uložit: ") + error,
               QStringLiteral("cannot save ") + path + QStringLiteral(": ") + error},
              true);

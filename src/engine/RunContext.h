@@ -3,11 +3,13 @@
 #include "engine/ReplaceTypes.h"
 #include "engine/RunHost.h"
 #include "engine/RunState.h"
+#include "platform/SafeReplace.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace quorvex::engine {
 
@@ -40,6 +42,9 @@ struct RunContext {
     QString path;            // the file in hand
     FileBytes file;          // its bytes for the current item
     std::function<bool()> stopRequested; // the run was told to stop
+    platform::ReplaceBatch* batch = nullptr; // changed files wait here for one flush to disk
+    int batchTag = 0;                        // the file's Results row, for a failed commit
+    std::optional<timespec> keptTime;        // "zachovej čas": the time the file keeps
 
     QString tr(const char* cs, const char* en) const {
         return state.czech ? QString::fromUtf8(cs) : QString::fromUtf8(en);
@@ -52,8 +57,9 @@ struct RunContext {
         file.changed = true;
     }
 
-    // Writes the content the items left, if they changed it, in one step. A file that cannot be
-    // written keeps its old content and gets the access-denied status with the reason in the log.
+    // Writes the content the items left, if they changed it, in one step (through the batch when
+    // there is one), with the kept modification time. A file that cannot be written keeps its
+    // old content and gets the access-denied status with the reason in the log.
     void writeChangedFile();
 
     // Before the first change of a file in this run: keeps its present content as the backup
@@ -61,6 +67,9 @@ struct RunContext {
     // plain text path, which may try again. Sets `fileBackedUp` in every case.
     void backupBeforeChange(QByteArrayView content, bool fourChoices);
 };
+
+// The log line of a file whose new content could not be saved.
+void logSaveFailure(ReplaceRunHost& host, const QString& path, const QString& error);
 
 // The backup failure question as the host asks it, in the run's language: four choices in the
 // plain text path (it may try again), three at the run's start and in the in-memory path.

@@ -28,10 +28,11 @@ bool readModificationTime(const QString& path, timespec* time) {
     return true;
 }
 
-void writeModificationTime(const QString& path, const timespec& time) {
-    const timespec times[2] = {{0, UTIME_OMIT}, time};
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-}
+// Changed files are flushed to disk together once this many wait, or this much content, or this
+// long after the first of them; rows of the Results table follow each flush.
+constexpr int kBatchFiles = 64;
+constexpr qint64 kBatchBytes = 32 * 1024 * 1024;
+constexpr qint64 kBatchMs = 250;
 
 QString leftTrimmed(const QString& text) {
     qsizetype i = 0;
@@ -104,13 +105,44 @@ Tnahraz::~Tnahraz() = default;
 void Tnahraz::log(const QString& cs, const QString& en, bool newLine) { m_host.log({cs, en}, newLine); }
 
 bool Tnahraz::waitWhilePaused() {
+    if (FPauseRequested.load())
+        flushChanges(); // whatever is done shows as done while the run waits
     while (FPauseRequested.load() && !terminated())
         QThread::msleep(50);
     return !terminated();
 }
 
+void Tnahraz::queueRow(int row, const ResultRow& values) {
+    m_pendingRows.append({row, values});
+    if (m_batch.size() == 0)
+        flushChanges();
+}
+
+void Tnahraz::flushChanges() {
+    const QList<platform::ReplaceBatch::Failure> failures = m_batch.commit();
+    for (const platform::ReplaceBatch::Failure& failure : failures) {
+        for (auto& [row, values] : m_pendingRows) {
+            if (row != failure.tag)
+                continue;
+            const QString denied = m_state.czech ? QStringLiteral("CHRÁNĚN PROTI ZÁPISU") : QStringLiteral("ACCESS DENIED");
+            values.status = values.status == QLatin1String("OK") ? denied : values.status + u' ' + denied;
+        }
+        logSaveFailure(m_host, failure.path, failure.errorText);
+    }
+    for (const auto& [row, values] : m_pendingRows)
+        m_host.resultRow(row, values);
+    m_pendingRows.clear();
+    m_batchClock.start();
+}
+
+void Tnahraz::flushWhenDue() {
+    if (m_batch.size() >= kBatchFiles || m_batch.bytes() >= kBatchBytes || m_batchClock.elapsed() >= kBatchMs)
+        flushChanges();
+}
+
 void Tnahraz::run() {
     m_clock.start();
+    m_batchClock.start();
     bool abandoned = false;
     try {
         abandoned = !prepare();
@@ -241,10 +273,11 @@ void Tnahraz::fileLoop() {
                 true);
             ++nenalezenych;
             ++chybnych;
-            m_host.resultRow(x_ + 1, {path, leftTrimmed(m_state.fileStatus), m_state.encodingIn,
-                                      m_state.encodingOut, leftTrimmed(m_state.fileCounts)});
+            queueRow(x_ + 1, {path, leftTrimmed(m_state.fileStatus), m_state.encodingIn, m_state.encodingOut,
+                              leftTrimmed(m_state.fileCounts)});
         }
         ++x_;
+        flushWhenDue();
         if (m_state.answer == AskAnswer::Stop || terminated()) {
             m_state.answer = AskAnswer::Stop;
             break;
@@ -265,15 +298,17 @@ void Tnahraz::processFile(const QString& path) {
         s.encodingIn = runTagOf(DetectEncodingName(path));
 
     timespec kept{};
-    const bool keepTime = m_options.keepTime && readModificationTime(path, &kept);
+    m_keptTime.reset();
+    if (m_options.keepTime && readModificationTime(path, &kept))
+        m_keptTime = kept;
 
     fronta_curr = 0;
     s.fileBackedUp = false;
 
     itemLoop(path, fileTotal);
 
-    if (keepTime && !m_options.onlyShow && fileTotal > 0)
-        writeModificationTime(path, kept);
+    // "zachovej čas": the writer gave the new content the remembered time (only changed files
+    // are written, and only when "jen ukaž" is off).
 
     if (s.answer == AskAnswer::Stop)
         s.fileStatus += s.czech ? QStringLiteral(" (přerušeno)") : QStringLiteral(" (aborted)");
@@ -286,7 +321,7 @@ void Tnahraz::processFile(const QString& path) {
             s.fileStatus = s.czech ? QStringLiteral("text nenalezen") : QStringLiteral("text not found");
         ++nenalezenych;
     }
-    m_host.resultRow(x_ + 1, {path, leftTrimmed(s.fileStatus), s.encodingIn, s.encodingOut, leftTrimmed(s.fileCounts)});
+    queueRow(x_ + 1, {path, leftTrimmed(s.fileStatus), s.encodingIn, s.encodingOut, leftTrimmed(s.fileCounts)});
 }
 
 void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
@@ -301,6 +336,9 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
     context.flags = m_flags;
     context.path = path;
     context.stopRequested = [this] { return terminated() || m_state.answer == AskAnswer::Stop; };
+    context.batch = &m_batch;
+    context.batchTag = x_ + 1;
+    context.keptTime = m_keptTime;
     std::swap(context.file, m_buffer);
     bool loaded = false;
     struct GiveBack {
@@ -334,6 +372,8 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
         context.textDo = textDo;
         context.nesminasledovat = nesminasledovat;
         if (!loaded) {
+            if (m_batch.holds(path))
+                flushChanges(); // the same file again: read what the run wrote
             loadFileBytes(path, context.file);
             loaded = true;
         }
@@ -386,6 +426,7 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
 
 void Tnahraz::finish(bool abandoned) {
     RunState& s = m_state;
+    flushChanges();
     if (m_backup)
         m_backup->close();
     s.backupFile = nullptr;

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 #include <memory>
 
 namespace quorvex::engine {
@@ -55,6 +56,11 @@ private:
     void processFile(const QString& path);
     void itemLoop(const QString& path, qint64& fileTotal);
     void finish(bool abandoned);
+    // Results rows wait for the flush of the changed files before them, so that a row never
+    // claims a change that is not on disk yet.
+    void queueRow(int row, const ResultRow& values);
+    void flushChanges();
+    void flushWhenDue();
     void log(const QString& cs, const QString& en, bool newLine);
     void logSame(const QString& text, bool newLine) { log(text, text, newLine); }
 
@@ -71,6 +77,10 @@ private:
     SpecialDefinition m_textSpecial;
     FileBytes m_buffer; // reused for every file
     std::unique_ptr<ContentReplacer> m_textReplacer;
+    platform::ReplaceBatch m_batch;
+    QList<QPair<int, ResultRow>> m_pendingRows;
+    QElapsedTimer m_batchClock;
+    std::optional<timespec> m_keptTime;
 };
 
 // Trailing blanks and tabs removed from every line; returns how many characters went.

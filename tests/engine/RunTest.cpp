@@ -39,10 +39,12 @@ protected:
     void run(const ReplaceOptions& o, RecordingRunHost& h) {
         Tnahraz worker(o, h);
         h.onStopCommand = [&] { worker.requestInterruption(); };
-        h.onRow = [&](int row) {
-            if (row == stopRow)
-                worker.requestInterruption();
-        };
+        // The stop question confirmed while the file at index stopAt is in hand.
+        if (stopAt >= 0)
+            h.onProgress = [&](int filesDone) {
+                if (filesDone == stopAt)
+                    worker.requestInterruption();
+            };
         const int ends = h.endCalls();
         worker.start();
         ASSERT_TRUE(worker.wait(60000));
@@ -62,7 +64,7 @@ protected:
     TempDir data;
     TempDir files;
     RecordingRunHost host;
-    int stopRow = -1;
+    int stopAt = -1;
     quorvex::test::EnvScope codePage{"QUORVEX_ANSI_CODEPAGE", "windows-1250"};
 };
 
@@ -185,7 +187,7 @@ TEST_F(RunTest, StopMidListEndsTheRunThere) {
     QStringList list;
     for (int i = 0; i < 10; ++i)
         list << files.write(QStringLiteral("s%1.txt").arg(i), "x");
-    stopRow = 4;
+    stopAt = 3;
     run(options("x", "y", list));
     EXPECT_EQ(host.rows().size(), 4);
     EXPECT_TRUE(host.summary().stopped);
@@ -353,8 +355,8 @@ TEST_F(RunTest, PauseHoldsTheRunBetweenFiles) {
         const QString second = files.write("p2.txt", "x");
         Tnahraz worker(options("x", "y", {first, second}), host);
         // The window's stop question sets the pause while it is open.
-        host.onRow = [&](int row) {
-            if (row == 1)
+        host.onProgress = [&](int filesDone) {
+            if (filesDone == 0)
                 worker.setPauseRequested(true);
         };
         const int ends = host.endCalls();
@@ -417,4 +419,27 @@ TEST_F(RunTest, LaterQueueItemsSeeTheEarlierItemsResult) {
     EXPECT_EQ(host.rows()[1].counts, "1x 1x 1x");
     EXPECT_EQ(host.rows()[1].encodingIn, "unicode") << "the last item read the converted file";
     EXPECT_EQ(TempDir::read(path), QByteArray("\xFF\xFE" "d\0o\0n\0e\0", 10));
+}
+
+// Changed files reach the disk together after the run has looked at them; one that cannot be
+// replaced then still gets the access-denied status in its row, and keeps its place in the order.
+TEST_F(RunTest, AFileThatCannotBeReplacedAtTheFlushIsReportedInItsRow) {
+    const QString a = files.write("a.txt", "x");
+    const QString b = files.write("b.txt", "x");
+    host.onProgress = [&](int filesDone) {
+        if (filesDone == 1) { // a.txt waits for the flush: make it impossible to replace
+            QFile::remove(a);
+            QDir().mkdir(a);
+        }
+    };
+    run(options("x", "y", {a, b}));
+    const auto rows = host.rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].path, a);
+    EXPECT_EQ(rows[1].status, "CHRÁNĚN PROTI ZÁPISU");
+    EXPECT_EQ(rows[2].status, "OK");
+    EXPECT_EQ(TempDir::read(b), "y");
+    const QStringList log = host.logLines(false);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.startsWith("soubor " + a + " nelze uložit: "); }));
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.txt"});
 }
