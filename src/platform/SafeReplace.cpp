@@ -203,9 +203,16 @@ ReplaceBatch::Added ReplaceBatch::add(const QString& path, QByteArrayView conten
         break;
     }
     m_pending.append({path, target.path, temporary, tag});
-    m_paths.insert(path);
+    m_files.insert(QFileInfo(path).canonicalFilePath());
     m_bytes += content.size();
     return Added::Queued;
+}
+
+bool ReplaceBatch::holds(const QString& path) const {
+    if (m_files.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && m_files.contains(canonical);
 }
 
 QList<ReplaceBatch::Failure> ReplaceBatch::commit() {
@@ -235,7 +242,7 @@ QList<ReplaceBatch::Failure> ReplaceBatch::commit() {
         }
     }
     m_pending.clear();
-    m_paths.clear();
+    m_files.clear();
     m_bytes = 0;
     return failures;
 }

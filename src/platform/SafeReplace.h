@@ -51,7 +51,8 @@ public:
 
     int size() const { return static_cast<int>(m_pending.size()); }
     qint64 bytes() const { return m_bytes; }
-    bool holds(const QString& path) const { return m_paths.contains(path); }
+    // A file (under this or any other name: links, folder links) waits in the batch.
+    bool holds(const QString& path) const;
 
 private:
     struct Pending {
@@ -61,7 +62,7 @@ private:
         int tag = 0;
     };
     QList<Pending> m_pending;
-    QSet<QString> m_paths;
+    QSet<QString> m_files; // canonical paths of the queued files
     qint64 m_bytes = 0;
 };
 

@@ -443,3 +443,16 @@ TEST_F(RunTest, AFileThatCannotBeReplacedAtTheFlushIsReportedInItsRow) {
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.startsWith("soubor " + a + " nelze uložit: "); }));
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.txt"});
 }
+
+// A file listed twice, once through a link: the second visit reads what the first one wrote.
+TEST_F(RunTest, TheSameFileUnderTwoNamesChangesTwice) {
+    const QString path = files.write("same.txt", "a");
+    const QString link = files.file("link.txt");
+    ASSERT_TRUE(QFile::link(path, link));
+    host.queue = {{"a", "ab", {}}};
+    ReplaceOptions o = options({}, {}, {path, link});
+    o.tab = RunTab::Queue;
+    run(o);
+    EXPECT_EQ(TempDir::read(path), "abb");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}

@@ -98,13 +98,17 @@ TEST(ReplaceBatch, FilesKeepTheirContentUntilOneCommitReplacesThemAll) {
     EXPECT_EQ(batch.add(a, "new a", nullptr, 1), Added::Queued);
     EXPECT_EQ(batch.add(b, "new b", &kept, 2), Added::Queued);
     EXPECT_TRUE(batch.holds(a));
+    const QString alias = dir.file("alias.txt");
+    ASSERT_TRUE(QFile::link(a, alias));
+    EXPECT_TRUE(batch.holds(alias)) << "the same file under another name";
+    EXPECT_FALSE(batch.holds(dir.file("other.txt")));
     EXPECT_EQ(batch.size(), 2);
     EXPECT_EQ(TempDir::read(a), "old a");
     EXPECT_TRUE(batch.commit().isEmpty());
     EXPECT_EQ(TempDir::read(a), "new a");
     EXPECT_EQ(TempDir::read(b), "new b");
     EXPECT_EQ(QFileInfo(b).lastModified().toSecsSinceEpoch(), 1000000000);
-    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "alias.txt", "b.txt"}));
     EXPECT_FALSE(batch.holds(a));
 }
 
