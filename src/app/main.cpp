@@ -1,3 +1,4 @@
+#include "platform/OfficeAutomation.h"
 #include "ui/MainWindow.h"
 #include "ui/Palette.h"
 
@@ -39,6 +40,10 @@ int main(int argc, char* argv[]) {
     quorvex::ui::applyDarkStyle(app);
 
     quorvex::ui::TForm1 mainWindow;
+    // Without Word or Excel automation, DOC and XLS documents cannot be handled: say so at once.
+    if (!quorvex::platform::officeAutomationRegistered(QStringLiteral("Word.Application")) ||
+        !quorvex::platform::officeAutomationRegistered(QStringLiteral("Excel.Application")))
+        mainWindow.showOfficeWarning();
     mainWindow.startLayout();
     mainWindow.show();
     return app.exec();

@@ -1,0 +1,10 @@
+#include "platform/OfficeAutomation.h"
+
+namespace quorvex::platform {
+
+bool officeAutomationRegistered(const QString& progId) {
+    (void)progId;
+    return false;
+}
+
+} // namespace quorvex::platform
