@@ -128,12 +128,12 @@ void TForm1::buildTabs(QWidget* central) {
     m_tabBar->setFocusPolicy(Qt::TabFocus);
     for (const LocalText& caption : lang::tabCaptions()) m_tabBar->addTab(caption.cs);
 
-    struct PanelSpec {
+    struct PanelShape {
         const char* panel;
         const char* group;
         const char* caption; // nullptr: the panel has no group of its own
     };
-    static constexpr PanelSpec kPanels[TabCount] = {
+    static constexpr PanelShape kPanels[TabCount] = {
         {"menictextu", "menictextu_gb", " Text, který se má změnit "},
         {"kodovac", "kodovac_gb", " Fronta nahrazovacích úkonů "},
         {"menicznaku", "menicznaku_gb", " Znaky, které se mají změnit "},
@@ -143,19 +143,19 @@ void TForm1::buildTabs(QWidget* central) {
         {"Panel1", nullptr, nullptr},
     };
     for (int i = 0; i < TabCount; ++i) {
-        const PanelSpec& spec = kPanels[i];
+        const PanelShape& shape = kPanels[i];
         QWidget* panel = nullptr;
         QWidget* group = nullptr;
-        if (spec.group == nullptr && spec.caption != nullptr) {
+        if (shape.group == nullptr && shape.caption != nullptr) {
             // The history tab shows its group box itself.
-            panel = group = new QGroupBox(u8(spec.caption), m_karty);
+            panel = group = new QGroupBox(u8(shape.caption), m_karty);
         } else {
             auto* frame = new QFrame(m_karty);
             frame->setFrameShape(QFrame::StyledPanel);
             panel = group = frame;
-            if (spec.group != nullptr) group = named(new QGroupBox(u8(spec.caption), panel), spec.group);
+            if (shape.group != nullptr) group = named(new QGroupBox(u8(shape.caption), panel), shape.group);
         }
-        panel->setObjectName(QLatin1String(spec.panel));
+        panel->setObjectName(QLatin1String(shape.panel));
         panel->setVisible(i == TextTab);
         m_panels[static_cast<std::size_t>(i)] = panel;
         m_groups[static_cast<std::size_t>(i)] = group;
