@@ -110,10 +110,14 @@ ContentReplaceResult ContentReplacer::run(QByteArrayView file, const encoding::R
     }
     if (result.hits > 0 && produceOutput) {
         result.rewrite = true;
-        result.newBytes.reserve(preamble + headBytes.size() + rest.size());
-        result.newBytes.append(file.first(preamble));
-        result.newBytes.append(headBytes);
-        result.newBytes.append(rest);
+        if (preamble == 0 && rest.isEmpty()) {
+            result.newBytes = std::move(headBytes); // the common case: no copy
+        } else {
+            result.newBytes.reserve(preamble + headBytes.size() + rest.size());
+            result.newBytes.append(file.first(preamble));
+            result.newBytes.append(headBytes);
+            result.newBytes.append(rest);
+        }
     }
     return result;
 }
