@@ -269,7 +269,14 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host) {
     const RestoreQuestion question = restoreQuestion(records, host.english());
     host.hideProgress();
     outcome.asked = true;
-    if (host.ask(question.caption, question.text, question.height, question.buttons) != 1) return outcome;
+    Question dialog;
+    dialog.caption = question.caption;
+    dialog.text = question.text;
+    dialog.height = question.height;
+    dialog.buttons = question.buttons; // "Ano", "Ne" in both languages, on Yes and No
+    dialog.kind = Question::Kind::Confirmation;
+    dialog.standardButtons = Question::Yes | Question::No;
+    if (host.ask(dialog) != 1) return outcome;
     outcome.accepted = true;
 
     host.showProgress(records.size());

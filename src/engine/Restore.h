@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LocalText.h"
+#include "core/Question.h"
 
 #include <QList>
 #include <QString>
@@ -67,7 +68,7 @@ public:
     virtual void message(const LocalText& text) = 0; // the plain message box
     virtual void disableRestoreButton() = 0;
     // The question dialog; returns the 1-based answer or -1 when closed without one.
-    virtual int ask(const QString& caption, const QString& text, int height, const QStringList& buttons) = 0;
+    virtual int ask(const Question& question) = 0;
 };
 
 struct RestoreOutcome {

@@ -41,14 +41,16 @@ public:
     void processEvents() override {}
     void message(const LocalText& text) override { messages << text.pick(inEnglish); }
     void disableRestoreButton() override { buttonDisabled = true; }
-    int ask(const QString& caption, const QString& text, int height, const QStringList& buttons) override {
+    int ask(const Question& question) override {
         ++asked;
-        askedCaption = caption;
-        askedText = text;
-        askedHeight = height;
-        askedButtons = buttons;
+        askedCaption = question.caption;
+        askedText = question.text;
+        askedHeight = question.height;
+        askedButtons = question.buttons;
+        askedStandardButtons = question.standardButtons;
         return answer;
     }
+    unsigned askedStandardButtons = 0;
 };
 
 class Restore : public ::testing::Test {
@@ -246,6 +248,9 @@ TEST_F(Restore, RoundTripWritesFilesBackByteForByte) {
 
     EXPECT_EQ(host.askedText, "Obnovit následujících 2 souborů:\n\r" + a + "\n\r" + b + "\n\r");
     EXPECT_EQ(host.askedHeight, 166);
+    EXPECT_EQ(host.askedCaption, QString::fromUtf8("Obnovení souborů"));
+    EXPECT_EQ(host.askedButtons, (QStringList{"Ano", "Ne"}));
+    EXPECT_EQ(host.askedStandardButtons, unsigned(Question::Yes | Question::No));
     EXPECT_EQ(host.logLines, (QStringList{"zkoumám záložní soubor, může to chvíli trvat...",
                                           "záložní soubor obsahuje 2 souborů", "obnovuji 1 " + a + "...",
                                           "obnovuji 2 " + b + "...", "úspěšně obnoveno 2 souborů"}));
@@ -342,12 +347,11 @@ TEST_F(Restore, BackupShortenedAfterTheScanRestoresNoTruncatedFile) {
     backUp({{a, QByteArray(1000, 'o')}});
     struct Shrinking : FakeHost {
         QString backup;
-        int ask(const QString& caption, const QString& text, int height,
-                const QStringList& buttons) override {
+        int ask(const Question& question) override {
             QFile f(backup);
             f.open(QIODevice::ReadWrite);
             f.resize(f.size() - 10); // another run starts while the question is open
-            return FakeHost::ask(caption, text, height, buttons);
+            return FakeHost::ask(question);
         }
     } shrinking;
     shrinking.backup = backupName;
