@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
         {"replace all, case-sensitive", kNeedle, true, false, "sed -i 's/jehla/špendlík/g'"},
         {"replace all, case-insensitive", kNeedle, false, false, "sed -i 's/jehla/špendlík/gI'"},
         {"only show (count)", kNeedle, true, true, "grep -c jehla"},
+        {"only show, case-insensitive", kNeedle, false, true, "grep -ci jehla"},
         {"nothing matches", "qqqzzz", true, false, "sed -i 's/qqqzzz/špendlík/g'"},
     };
     std::printf("%-32s %10s %10s %10s | %-34s %10s  %s\n", "mode", "quorvex s", "MB/s", "files/s", "peer", "peer s",

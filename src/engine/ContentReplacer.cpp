@@ -36,6 +36,14 @@ const QByteArray& ContentReplacer::encoded(const QString& text, QByteArray& cach
     return cache;
 }
 
+const FoldedByteSearch& ContentReplacer::folded(const TextEncoding& encoding) {
+    if (m_foldedFor != &encoding) {
+        m_folded = std::make_unique<FoldedByteSearch>(m_from, encoding);
+        m_foldedFor = &encoding;
+    }
+    return *m_folded;
+}
+
 namespace {
 
 // How many leading bytes of `body` the encoding can turn into text: the reader stops in front of
@@ -90,6 +98,12 @@ ContentReplaceResult ContentReplacer::run(QByteArrayView file, const encoding::R
         if (result.hits > 0 && produceOutput) {
             const QByteArray& replacement = encoded(m_to, m_toBytes, encoding, m_toBytesFor);
             headBytes = replaceHits(head, m_hits, replaceAll ? result.hits : 1, needle.size(), replacement);
+        }
+    } else if ((m_flags & rfIgnoreCase) && folded(encoding).usable()) {
+        result.hits = m_folded->findAll(head, m_hits, m_ends);
+        if (result.hits > 0 && produceOutput) {
+            const QByteArray& replacement = encoded(m_to, m_toBytes, encoding, m_toBytesFor);
+            headBytes = replaceRanges(head, m_hits, m_ends, replaceAll ? result.hits : 1, replacement);
         }
     } else {
         const QString text = decodeText(head, encoding);

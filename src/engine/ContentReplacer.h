@@ -2,11 +2,13 @@
 
 #include "encoding/EncodingChoices.h"
 #include "engine/ReplaceTypes.h"
+#include "engine/FoldedByteSearch.h"
 #include "engine/TextMatcher.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace quorvex::engine {
@@ -32,6 +34,7 @@ public:
 
 private:
     bool byteSearchFits(const encoding::TextEncoding& encoding) const;
+    const FoldedByteSearch& folded(const encoding::TextEncoding& encoding);
     const QByteArray& encoded(const QString& text, QByteArray& cache, const encoding::TextEncoding& encoding,
                               const encoding::TextEncoding*& cachedFor);
 
@@ -41,6 +44,9 @@ private:
     TextMatcher m_matcher;
     bool m_fromWellFormed;
     std::vector<qsizetype> m_hits;
+    std::vector<qsizetype> m_ends;
+    std::unique_ptr<FoldedByteSearch> m_folded;
+    const encoding::TextEncoding* m_foldedFor = nullptr;
     QByteArray m_fromBytes, m_toBytes;
     const encoding::TextEncoding* m_fromBytesFor = nullptr;
     const encoding::TextEncoding* m_toBytesFor = nullptr;

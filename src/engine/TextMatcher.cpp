@@ -129,16 +129,17 @@ qsizetype findAllBytes(QByteArrayView haystack, QByteArrayView needle, std::vect
 
 namespace {
 
-template <typename Out, typename In>
-Out replaceIn(In source, const std::vector<qsizetype>& hits, qsizetype count, qsizetype needleLength, In replacement) {
+// `source` with the ranges [start(k), end(k)) for k < count replaced.
+template <typename Out, typename In, typename Start, typename End>
+Out replaceIn(In source, qsizetype count, Start start, End end, In replacement) {
     Out out;
-    out.reserve(source.size() + count * (replacement.size() - needleLength));
+    out.reserve(source.size() + count * replacement.size());
     qsizetype done = 0;
     for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype at = hits[static_cast<size_t>(k)];
+        const qsizetype at = start(k);
         out.append(source.sliced(done, at - done));
         out.append(replacement);
-        done = at + needleLength;
+        done = end(k);
     }
     out.append(source.sliced(done));
     return out;
@@ -148,12 +149,22 @@ Out replaceIn(In source, const std::vector<qsizetype>& hits, qsizetype count, qs
 
 QString replaceHits(QStringView text, const std::vector<qsizetype>& hits, qsizetype count, qsizetype needleLength,
                     QStringView replacement) {
-    return replaceIn<QString>(text, hits, count, needleLength, replacement);
+    auto start = [&](qsizetype k) { return hits[static_cast<size_t>(k)]; };
+    return replaceIn<QString>(text, count, start, [&](qsizetype k) { return start(k) + needleLength; }, replacement);
 }
 
 QByteArray replaceHits(QByteArrayView bytes, const std::vector<qsizetype>& hits, qsizetype count,
                        qsizetype needleLength, QByteArrayView replacement) {
-    return replaceIn<QByteArray>(bytes, hits, count, needleLength, replacement);
+    auto start = [&](qsizetype k) { return hits[static_cast<size_t>(k)]; };
+    return replaceIn<QByteArray>(bytes, count, start, [&](qsizetype k) { return start(k) + needleLength; },
+                                 replacement);
+}
+
+QByteArray replaceRanges(QByteArrayView bytes, const std::vector<qsizetype>& starts, const std::vector<qsizetype>& ends,
+                         qsizetype count, QByteArrayView replacement) {
+    return replaceIn<QByteArray>(
+        bytes, count, [&](qsizetype k) { return starts[static_cast<size_t>(k)]; },
+        [&](qsizetype k) { return ends[static_cast<size_t>(k)]; }, replacement);
 }
 
 } // namespace quorvex::engine

@@ -44,5 +44,8 @@ QString replaceHits(QStringView text, const std::vector<qsizetype>& hits, qsizet
                     QStringView replacement);
 QByteArray replaceHits(QByteArrayView bytes, const std::vector<qsizetype>& hits, qsizetype count,
                        qsizetype needleLength, QByteArrayView replacement);
+// The same for hits of different lengths: the ranges [starts[i], ends[i]).
+QByteArray replaceRanges(QByteArrayView bytes, const std::vector<qsizetype>& starts, const std::vector<qsizetype>& ends,
+                         qsizetype count, QByteArrayView replacement);
 
 } // namespace quorvex::engine

@@ -2,6 +2,7 @@
 #include "encoding/EncodingDetection.h"
 #include "encoding/TextEncoding.h"
 #include "engine/ContentReplacer.h"
+#include "engine/FoldedByteSearch.h"
 #include "engine/TextMatcher.h"
 #include "support/EnvScope.h"
 
@@ -199,5 +200,56 @@ TEST(TextMatcher, IgnoringCaseAgreesWithPlainComparison) {
         }
         TextMatcher(needle, true).findAll(text, hits);
         ASSERT_EQ(hits, expected) << text.toStdString() << " / " << needle.toStdString();
+    }
+}
+
+// Ignoring case, UTF-8 and single-byte files are searched in their bytes; the hits and the new
+// content must be exactly those of searching the decoded text, also where the case forms differ
+// in length (ı is two bytes in UTF-8, I one) or several forms share an upper case (ſ, s, S).
+TEST(ContentReplacer, FoldedByteSearchAgreesWithTextSearch) {
+    quorvex::test::EnvScope cp("QUORVEX_ANSI_CODEPAGE", "windows-1250");
+    struct Setup {
+        const char* name;
+        const TextEncoding& encoding;
+        QStringList alphabet;
+    };
+    const Setup setups[] = {
+        {"utf-8", TextEncoding::utf8NoBom(),
+         {"a", "A", "i", "I", "ı", "s", "S", "ſ", "ř", "Ř", "ß", "😀", " ", "\n"}},
+        {"ansi 1250", TextEncoding::ansi(), {"a", "A", "i", "I", "s", "S", "ř", "Ř", "š", "Š", "ß", " "}},
+    };
+    QRandomGenerator rng(777);
+    std::vector<qsizetype> hits;
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        for (const char* first : {"i", "S", "ř", "ß"})
+            ASSERT_TRUE(FoldedByteSearch(QString::fromUtf8(first), setup.encoding).usable()) << first;
+        auto randomText = [&](int maxLen, int minLen) {
+            QString s;
+            const int n = minLen + static_cast<int>(rng.bounded(maxLen - minLen + 1));
+            for (int i = 0; i < n; ++i)
+                s += setup.alphabet.at(static_cast<int>(rng.bounded(static_cast<int>(setup.alphabet.size()))));
+            return s;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            const QString text = randomText(50, 0);
+            const QString needle = randomText(3, 1);
+            const QString replacement = randomText(2, 0);
+            const bool all = rng.bounded(2) == 0;
+            const ReplaceFlags flags = rfIgnoreCase | (all ? unsigned(rfReplaceAll) : 0u);
+
+            TextMatcher matcher(needle, true);
+            const qsizetype expectedHits = matcher.findAll(text, hits);
+            const QByteArray expected =
+                setup.encoding.encode(replaceHits(text, hits, all ? expectedHits : 1, needle.size(), replacement));
+
+            ContentReplacer replacer(needle, replacement, flags);
+            const ContentReplaceResult r =
+                replacer.run(setup.encoding.encode(text), readAs(setup.encoding, "X"), true);
+            ASSERT_EQ(r.hits, expectedHits) << text.toStdString() << " / " << needle.toStdString();
+            if (expectedHits > 0) {
+                ASSERT_EQ(r.newBytes, expected) << text.toStdString() << " / " << needle.toStdString();
+            }
+        }
     }
 }
