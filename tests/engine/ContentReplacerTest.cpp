@@ -240,8 +240,9 @@ TEST(ContentReplacer, FoldedByteSearchAgreesWithTextSearch) {
 
             TextMatcher matcher(needle, true);
             const qsizetype expectedHits = matcher.findAll(text, hits);
+            const qsizetype replaced = all ? expectedHits : std::min<qsizetype>(expectedHits, 1);
             const QByteArray expected =
-                setup.encoding.encode(replaceHits(text, hits, all ? expectedHits : 1, needle.size(), replacement));
+                setup.encoding.encode(replaceHits(text, hits, replaced, needle.size(), replacement));
 
             ContentReplacer replacer(needle, replacement, flags);
             const ContentReplaceResult r =
