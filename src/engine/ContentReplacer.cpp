@@ -27,21 +27,22 @@ bool ContentReplacer::byteSearchFits(const TextEncoding& encoding) const {
     }
 }
 
-const QByteArray& ContentReplacer::encoded(const QString& text, QByteArray& cache, const TextEncoding& encoding,
-                                           const TextEncoding*& cachedFor) {
-    if (cachedFor != &encoding) {
-        cache = encoding.encode(text);
-        cachedFor = &encoding;
+const ContentReplacer::Encoded& ContentReplacer::encoded(const TextEncoding& encoding) {
+    Encoded& slot = m_encoded.at(static_cast<size_t>(encoding.kind()));
+    if (!slot.done) {
+        slot.from = encoding.encode(m_from);
+        slot.to = encoding.encode(m_to);
+        slot.fromFits = encoding.decode(slot.from) == m_from;
+        slot.done = true;
     }
-    return cache;
+    return slot;
 }
 
 const FoldedByteSearch& ContentReplacer::folded(const TextEncoding& encoding) {
-    if (m_foldedFor != &encoding) {
-        m_folded = std::make_unique<FoldedByteSearch>(m_from, encoding);
-        m_foldedFor = &encoding;
-    }
-    return *m_folded;
+    auto& slot = m_folded.at(static_cast<size_t>(encoding.kind()));
+    if (!slot)
+        slot = std::make_unique<FoldedByteSearch>(m_from, encoding);
+    return *slot;
 }
 
 namespace {
@@ -91,18 +92,17 @@ ContentReplaceResult ContentReplacer::run(QByteArrayView file, const encoding::R
 
     QByteArray headBytes; // the replaced head, when anything is to be written
     if (byteSearchFits(encoding)) {
-        const QByteArray& needle = encoded(m_from, m_fromBytes, encoding, m_fromBytesFor);
+        const QByteArray& needle = encoded(encoding).from;
         // A needle the code page cannot hold cannot be in text read through it.
-        const bool representable = encoding.kind() != EncodingKind::Ansi || encoding.decode(needle) == m_from;
-        result.hits = representable ? findAllBytes(head, needle, m_hits) : 0;
+        result.hits = encoded(encoding).fromFits ? findAllBytes(head, needle, m_hits) : 0;
         if (result.hits > 0 && produceOutput) {
-            const QByteArray& replacement = encoded(m_to, m_toBytes, encoding, m_toBytesFor);
+            const QByteArray& replacement = encoded(encoding).to;
             headBytes = replaceHits(head, m_hits, replaceAll ? result.hits : 1, needle.size(), replacement);
         }
     } else if ((m_flags & rfIgnoreCase) && folded(encoding).usable()) {
-        result.hits = m_folded->findAll(head, m_hits, m_ends);
+        result.hits = folded(encoding).findAll(head, m_hits, m_ends);
         if (result.hits > 0 && produceOutput) {
-            const QByteArray& replacement = encoded(m_to, m_toBytes, encoding, m_toBytesFor);
+            const QByteArray& replacement = encoded(encoding).to;
             headBytes = replaceRanges(head, m_hits, m_ends, replaceAll ? result.hits : 1, replacement);
         }
     } else {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -35,8 +36,13 @@ public:
 private:
     bool byteSearchFits(const encoding::TextEncoding& encoding) const;
     const FoldedByteSearch& folded(const encoding::TextEncoding& encoding);
-    const QByteArray& encoded(const QString& text, QByteArray& cache, const encoding::TextEncoding& encoding,
-                              const encoding::TextEncoding*& cachedFor);
+    // The find and replace texts in an encoding, made once per encoding.
+    struct Encoded {
+        QByteArray from, to;
+        bool fromFits = true; // the encoding holds every character of the find text
+        bool done = false;
+    };
+    const Encoded& encoded(const encoding::TextEncoding& encoding);
 
     QString m_from;
     QString m_to;
@@ -45,11 +51,9 @@ private:
     bool m_fromWellFormed;
     std::vector<qsizetype> m_hits;
     std::vector<qsizetype> m_ends;
-    std::unique_ptr<FoldedByteSearch> m_folded;
-    const encoding::TextEncoding* m_foldedFor = nullptr;
-    QByteArray m_fromBytes, m_toBytes;
-    const encoding::TextEncoding* m_fromBytesFor = nullptr;
-    const encoding::TextEncoding* m_toBytesFor = nullptr;
+    // One prepared search per encoding: the files of a run come in mixed encodings.
+    std::array<std::unique_ptr<FoldedByteSearch>, 6> m_folded;
+    std::array<Encoded, 6> m_encoded;
 };
 
 } // namespace quorvex::engine
