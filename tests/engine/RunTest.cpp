@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -361,7 +362,13 @@ TEST_F(RunTest, PauseHoldsTheRunBetweenFiles) {
         };
         const int ends = host.endCalls();
         worker.start();
-        QThread::msleep(300);
+        // The first file is done (and on disk) when the run starts waiting; give it time on a
+        // busy machine, then make sure the run really stays put.
+        QElapsedTimer waited;
+        waited.start();
+        while (TempDir::read(first) != "y" && waited.elapsed() < 10000)
+            QThread::msleep(10);
+        QThread::msleep(200);
         EXPECT_EQ(TempDir::read(first), "y");
         EXPECT_EQ(TempDir::read(second), "x") << "no further file while paused";
         EXPECT_EQ(host.endCalls(), ends);
