@@ -60,6 +60,29 @@ int RecordingRunHost::ask(const Question& question) {
     return answers.isEmpty() ? -1 : answers.takeFirst();
 }
 
+AskReply RecordingRunHost::askChange(const AskRequest& request) {
+    std::function<AskReply(const AskRequest&)> handler;
+    AskReply reply;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_askRequests.append(request);
+        handler = onAskChange;
+        if (!handler)
+            reply.answer = askAnswers.isEmpty() ? AskAnswer::None : askAnswers.takeFirst();
+    }
+    return handler ? handler(request) : reply;
+}
+
+SpecialParameters RecordingRunHost::specialParameters() {
+    QMutexLocker lock(&m_mutex);
+    return parameters;
+}
+
+QList<AskRequest> RecordingRunHost::askRequests() const {
+    QMutexLocker lock(&m_mutex);
+    return m_askRequests;
+}
+
 void RecordingRunHost::stopCommand() {
     {
         QMutexLocker lock(&m_mutex);

@@ -29,6 +29,8 @@ public:
     int queueItemCount() override;
     QueueItem queueItem(int n) override;
     int ask(const Question& question) override;
+    AskReply askChange(const AskRequest& request) override;
+    SpecialParameters specialParameters() override;
     void stopCommand() override;
     void runEnded(const RunSummary& summary) override;
 
@@ -38,12 +40,16 @@ public:
     std::function<void()> onStopCommand;  // what the window's stop command would do
     std::function<void(int row)> onRow;   // called after each row
     std::function<void(int filesDone)> onProgress; // called at each item's start (e.g. to stop the run)
+    QList<AskAnswer> askAnswers;          // answers to ask-before-change, in order; then None (closed)
+    std::function<AskReply(const AskRequest&)> onAskChange; // replaces askAnswers when set
+    SpecialParameters parameters;         // the special-definitions dialog's values
 
     // Read after the run.
     QList<LogCall> logCalls() const;
     QStringList logLines(bool english) const; // the log as a view would show it, without stamps
     QMap<int, ResultRow> rows() const;
     QList<Question> questions() const;
+    QList<AskRequest> askRequests() const;
     QList<int> progressCalls() const;
     QString lastFoundInText() const;
     int countsWidth() const;
@@ -60,6 +66,7 @@ private:
     QList<LogCall> m_log;
     QMap<int, ResultRow> m_rows;
     QList<Question> m_questions;
+    QList<AskRequest> m_askRequests;
     QList<int> m_progress;
     QString m_foundIn;
     int m_width = 0;

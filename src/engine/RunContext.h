@@ -45,6 +45,7 @@ struct RunContext {
     platform::ReplaceBatch* batch = nullptr; // changed files wait here for one flush to disk
     int batchTag = 0;                        // the file's Results row, for a failed commit
     std::optional<timespec> keptTime;        // "zachovej čas": the time the file keeps
+    bool keepLineBreaks = false; // the CR -> CR LF conversion: the text is loaded without widening
 
     QString tr(const char* cs, const char* en) const {
         return state.czech ? QString::fromUtf8(cs) : QString::fromUtf8(en);

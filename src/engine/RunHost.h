@@ -3,8 +3,11 @@
 #include "core/LocalText.h"
 #include "core/Question.h"
 #include "engine/ReplaceTypes.h"
+#include "engine/SpecialParameters.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace quorvex::engine {
 
@@ -17,6 +20,26 @@ struct RunSummary {
     bool abandonedAtStart = false; // given up before the first file (backup file question)
     QString text;           // the summary in the run's language, lines joined by CR LF
     qint64 elapsedMs = 0;
+};
+
+// One question of ask-before-change: the dialog shows the file's text with the hit highlighted.
+struct AskRequest {
+    QString path;
+    QString caption;       // the dialog's caption (the path, shortened)
+    QString text;          // the text as it stands now, line breaks CR LF
+    qsizetype textStart = 0;      // the hit in `text`
+    qsizetype textLength = 0;
+    qsizetype highlightStart = 0; // the same hit counting a line break as one character
+    qsizetype highlightLength = 0;
+    QString info;          // the context line in the run's language
+    bool lineEndNote = false; // the note that line breaks were made CR LF (`Image1`) is shown
+};
+
+// The answer to an AskRequest. Closing the dialog answers None, which stops like Stop.
+struct AskReply {
+    AskAnswer answer = AskAnswer::None;
+    bool displayed = true;             // false: the text could not be shown, the file is skipped
+    std::optional<QString> editedText; // the text was edited in the dialog (CR LF line breaks)
 };
 
 // Everything a replacement run needs from whoever started it. The run calls these from its own
@@ -45,8 +68,17 @@ public:
     // The queue, read live: the number of rows now, and row n (0-based).
     virtual int queueItemCount() { return 0; }
     virtual QueueItem queueItem(int n) { (void)n; return {}; }
-    // A question (the backup failure); returns the 1-based button or -1 for closed.
+    // A question (the backup failure) or a message; returns the 1-based button or -1 for closed.
     virtual int ask(const Question& question) = 0;
+    // Ask before change: one question per hit; the run waits for the answer.
+    virtual AskReply askChange(const AskRequest& request) {
+        (void)request;
+        AskReply stop;
+        stop.answer = AskAnswer::Stop;
+        return stop;
+    }
+    // The values of the special-definitions dialog, read when a file is processed.
+    virtual SpecialParameters specialParameters() { return {}; }
     // The per-file "abort" of the backup failure question: the window's stop command, with its
     // own stop question. The host stops the run itself when the user confirms.
     virtual void stopCommand() {}

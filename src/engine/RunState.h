@@ -27,6 +27,8 @@ struct RunState {
     QString readTag;
     AskAnswer answer = AskAnswer::None;
     bool askActive = false;
+    bool zmenvse = false;          // "změň vše" in the ask dialog: the rest goes without questions
+    bool askSwitchedOff = false;   // ask mode was switched off during the run (back on at its end)
 
     // Picks the text of the language the run started in.
     const QString& text(const QString& cs, const QString& en) const { return czech ? cs : en; }

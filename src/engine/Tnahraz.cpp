@@ -3,6 +3,7 @@
 #include "encoding/EncodingDetection.h"
 #include "engine/Backup.h"
 #include "engine/TFileSearchReplace.h"
+#include "engine/TextProcessor.h"
 
 #include <QFile>
 #include <QTime>
@@ -98,7 +99,9 @@ QString queueLogText(const QString& find, const QString& replace) {
 }
 
 Tnahraz::Tnahraz(ReplaceOptions options, ReplaceRunHost& host, QObject* parent)
-    : QThread(parent), m_options(std::move(options)), m_host(host) {}
+    : QThread(parent), m_options(std::move(options)), m_host(host), m_ownProcessor(std::make_unique<TextProcessor>()) {
+    m_inMemory = m_ownProcessor.get();
+}
 
 Tnahraz::~Tnahraz() = default;
 
@@ -168,6 +171,8 @@ bool Tnahraz::prepare() {
     nenalezenych = 0;
     chybnych = 0;
     s.answer = AskAnswer::None;
+    s.zmenvse = false;
+    s.askSwitchedOff = false;
     s.czech = o.czech;
     foundIn = s.czech ? QStringLiteral("nalezeno v ") : QStringLiteral("found in ");
     s.chunkSize = 64000;
@@ -210,11 +215,12 @@ bool Tnahraz::prepare() {
             textZ = QStringLiteral("\r\n");
             textDo = QStringLiteral("\n");
             break;
-        case 2: // a CR that no LF follows
+        case 2: // a CR that no LF follows; the file's other line breaks stay as they are
             textZ = QStringLiteral("\r");
             textDo = QStringLiteral("\r\n");
             m_textSpecial = {3, 2};
             nesminasledovat = QStringLiteral("\n");
+            m_crToCrLf = true;
             break;
         default:
             textZ = QStringLiteral("\n");
@@ -223,7 +229,7 @@ bool Tnahraz::prepare() {
         }
         if (s.askActive) {
             s.askActive = false;
-            m_askSwitchedOff = true;
+            s.askSwitchedOff = true;
             m_host.askModeSwitched(false);
         }
     }
@@ -307,6 +313,16 @@ void Tnahraz::processFile(const QString& path) {
 
     itemLoop(path, fileTotal);
 
+    // "změň vše": the rest of the run goes without questions; ask mode comes back at its end.
+    if (s.zmenvse) {
+        s.zmenvse = false;
+        if (s.askActive) {
+            s.askActive = false;
+            s.askSwitchedOff = true;
+            m_host.askModeSwitched(false);
+        }
+    }
+
     // "zachovej čas": the writer gave the new content the remembered time (only changed files
     // are written, and only when "jen ukaž" is off).
 
@@ -339,6 +355,7 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
     context.batch = &m_batch;
     context.batchTag = x_ + 1;
     context.keptTime = m_keptTime;
+    context.keepLineBreaks = m_crToCrLf && !fronta && !menit_znaky;
     std::swap(context.file, m_buffer);
     bool loaded = false;
     struct GiveBack {
@@ -430,7 +447,7 @@ void Tnahraz::finish(bool abandoned) {
     if (m_backup)
         m_backup->close();
     s.backupFile = nullptr;
-    if (m_askSwitchedOff)
+    if (s.askSwitchedOff)
         m_host.askModeSwitched(true);
 
     const bool stopped = abandoned || terminated() || s.answer == AskAnswer::Stop;

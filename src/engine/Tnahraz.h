@@ -26,7 +26,8 @@ public:
     Tnahraz(ReplaceOptions options, ReplaceRunHost& host, QObject* parent = nullptr);
     ~Tnahraz() override;
 
-    // The processor for special definitions and ask mode (set before start).
+    // The processor for special definitions and ask mode; the run has its own unless another
+    // is set before the start.
     void setInMemoryProcessor(InMemoryProcessor* processor) { m_inMemory = processor; }
 
     bool PauseRequested() const { return FPauseRequested.load(); }
@@ -69,10 +70,11 @@ private:
     RunState m_state;
     ReplaceFlags m_flags = 0;
     InMemoryProcessor* m_inMemory = nullptr;
+    std::unique_ptr<InMemoryProcessor> m_ownProcessor;
+    bool m_crToCrLf = false; // the line-end conversion CR -> CR LF
     std::unique_ptr<CommonBackupFile> m_backup;
     std::atomic<bool> FPauseRequested{false};
     QElapsedTimer m_clock;
-    bool m_askSwitchedOff = false;
     bool m_skipNoteWritten = false;
     SpecialDefinition m_textSpecial;
     FileBytes m_buffer; // reused for every file
