@@ -115,8 +115,9 @@ void freshCopy(const QString& master, const QString& work) {
     QProcess::execute("sync", {});
 }
 
-double runQuorvex(const ReplaceOptions& o) {
+double runQuorvex(const ReplaceOptions& o, bool wholeLineWithBreak) {
     RecordingRunHost host;
+    host.parameters.includeLineBreak = wholeLineWithBreak;
     Tnahraz worker(o, host);
     QElapsedTimer t;
     t.start();
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
         bool caseSensitive;
         bool onlyShow;
         const char* sed; // the same work for sed (or grep for counting only)
+        int kind = 0;    // a special definition: the needle holds its marker
+        bool wholeLineWithBreak = false;
     };
     const Mode modes[] = {
         {"replace all, case-sensitive", kNeedle, true, false, "sed -i 's/jehla/špendlík/g'"},
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
         {"only show (count)", kNeedle, true, true, "grep -c jehla"},
         {"only show, case-insensitive", kNeedle, false, true, "grep -ci jehla"},
         {"nothing matches", "qqqzzz", true, false, "sed -i 's/qqqzzz/špendlík/g'"},
+        {"regular expression", "jeh[a-z]+»", true, false, "sed -E -i 's/jeh[a-z]+/špendlík/g'", 8},
+        {"delete lines holding the text", "jehla»", true, false, "sed -i '/jehla/d'", 4, true},
     };
     std::printf("%-32s %10s %10s %10s | %-34s %10s  %s\n", "mode", "quorvex s", "MB/s", "files/s", "peer", "peer s",
                 "ratio");
@@ -186,7 +191,11 @@ int main(int argc, char** argv) {
             o.onlyShow = m.onlyShow;
             o.logging = true;
             o.files = listFiles(work);
-            ours.push_back(runQuorvex(o));
+            if (m.kind != 0) {
+                o.special = {m.kind, static_cast<int>(o.findText.indexOf(QChar(0xBB))) + 1};
+                o.replaceText = m.wholeLineWithBreak ? QString() : o.replaceText;
+            }
+            ours.push_back(runQuorvex(o, m.wholeLineWithBreak));
 
             freshCopy(master, work);
             theirs.push_back(runShell(QStringLiteral("cd '%1' && find . -type f -print0 | xargs -0 %2 >/dev/null")

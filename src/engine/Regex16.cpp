@@ -57,11 +57,37 @@ std::unique_ptr<Regex16> Regex16::compile(const QString& pattern, bool caseless,
             *error = errorText(code) + QStringLiteral(" (%1)").arg(offset);
         return nullptr;
     }
+    // Compiled to machine code where the library can; matching falls back to the interpreter
+    // where it cannot.
+    pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
     std::unique_ptr<Regex16> regex(new Regex16);
     regex->d = std::make_unique<Data>();
     regex->d->code = compiled;
     regex->d->matchData = pcre2_match_data_create_from_pattern(compiled, nullptr);
     return regex;
+}
+
+const Regex16* Regex16::cached(const QString& pattern, bool caseless, bool multiline, QString* error) {
+    struct Entry {
+        QString pattern;
+        bool caseless = false;
+        bool multiline = false;
+        std::unique_ptr<Regex16> regex;
+        QString error;
+        bool filled = false;
+    };
+    thread_local Entry last;
+    if (!last.filled || last.pattern != pattern || last.caseless != caseless || last.multiline != multiline) {
+        last.pattern = pattern;
+        last.caseless = caseless;
+        last.multiline = multiline;
+        last.error.clear();
+        last.regex = compile(pattern, caseless, multiline, &last.error);
+        last.filled = true;
+    }
+    if (!last.regex && error)
+        *error = last.error;
+    return last.regex.get();
 }
 
 int Regex16::captureCount() const {

@@ -15,6 +15,9 @@ public:
     // Compiles `pattern`; on failure returns null and sets *error to the library's message with
     // the offset it names.
     static std::unique_ptr<Regex16> compile(const QString& pattern, bool caseless, bool multiline, QString* error);
+    // The same, kept for the calling thread: a run applies one pattern to every file, so it is
+    // compiled once. Valid until the thread asks for another pattern.
+    static const Regex16* cached(const QString& pattern, bool caseless, bool multiline, QString* error);
     ~Regex16();
     Regex16(const Regex16&) = delete;
     Regex16& operator=(const Regex16&) = delete;

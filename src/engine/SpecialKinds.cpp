@@ -180,8 +180,7 @@ KindOutcome applyKind8(QString& text, const KindItem& item, const AskForChange* 
     KindOutcome outcome;
     const QString pattern = item.before() + item.after();
     QString error;
-    const std::unique_ptr<Regex16> regex =
-        Regex16::compile(pattern, !item.caseSensitive, item.parameters.multiline, &error);
+    const Regex16* regex = Regex16::cached(pattern, !item.caseSensitive, item.parameters.multiline, &error);
     if (!regex) {
         outcome.error = regexError(error);
         return outcome;

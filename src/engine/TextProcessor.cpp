@@ -281,7 +281,7 @@ void TextProcessor::process(RunContext& c) {
         AskSession session(c, true, fileSize, lineEndNote);
         if (asking && item.kind == 8) {
             QString ignored;
-            if (auto regex = Regex16::compile(item.before() + item.after(), !item.caseSensitive,
+            if (const Regex16* regex = Regex16::cached(item.before() + item.after(), !item.caseSensitive,
                                               item.parameters.multiline, &ignored)) {
                 session.total = QString::number(std::max<qint64>(regex->countMatches(text, &ignored), 0));
                 session.groupSuffix = c.tr("   skupina: ", "   group: ") + QStringLiteral("0/") +
