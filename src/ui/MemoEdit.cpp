@@ -65,6 +65,49 @@ void TMemoEdit::setRichContent(const QTextDocumentFragment& content) {
     cursor.insertFragment(content);
 }
 
+StyledText TMemoEdit::styledText() const {
+    StyledText out;
+    bool firstBlock = true;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (!firstBlock) {
+            // The paragraph mark carries the style of the text before it.
+            const StyleRun last = out.runs.isEmpty() ? StyleRun{} : out.runs.last();
+            out.append(u"\n", last.colour, last.bold);
+        }
+        firstBlock = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.length() == 0)
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            std::optional<Rgb> colour;
+            if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+                const QColor c = format.foreground().color();
+                colour = Rgb{static_cast<quint8>(c.red()), static_cast<quint8>(c.green()), static_cast<quint8>(c.blue())};
+            }
+            QString text = fragment.text();
+            text.replace(QChar::LineSeparator, u'\n'); // a soft line break is a line break too
+            out.append(text, colour, format.fontWeight() >= QFont::Bold);
+        }
+    }
+    return out;
+}
+
+void TMemoEdit::setStyledText(const StyledText& text) {
+    clear();
+    QTextCursor cursor(document());
+    qsizetype at = 0;
+    for (const StyleRun& run : text.runs) {
+        QTextCharFormat format = normalFormat();
+        if (run.colour)
+            format.setForeground(QColor(run.colour->r, run.colour->g, run.colour->b));
+        format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+        cursor.insertText(text.text.mid(at, run.length), format);
+        at += run.length;
+    }
+    setCurrentCharFormat(normalFormat());
+}
+
 int TMemoEdit::firstMarkerPosition() const {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {

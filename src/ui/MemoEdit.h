@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LocalText.h"
+#include "core/StyledText.h"
 
 #include <QTextCharFormat>
 #include <QTextDocumentFragment>
@@ -34,6 +35,11 @@ public:
     // Content with colours and styles, and back.
     QTextDocumentFragment richContent() const;
     void setRichContent(const QTextDocumentFragment& content);
+
+    // The content as rich text values (line breaks '\n'; the normal colour is stored as such),
+    // for the find text's definition and the saved forms, and back.
+    StyledText styledText() const;
+    void setStyledText(const StyledText& text);
 
     // Position of the first character whose colour is not the normal text colour (a marker),
     // or -1.
