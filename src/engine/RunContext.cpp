@@ -33,6 +33,23 @@ void RunContext::writeChangedFile() {
     logSaveFailure(host, path, error);
 }
 
+void RunContext::markNotWritable() {
+    state.fileStatus += tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
+    host.log({QStringLiteral("soubor ") + path + QStringLiteral(" nelze otevřít pro zápis: ") + file.errorText,
+              QStringLiteral("cannot open ") + path + QStringLiteral(" for writing: ") + file.errorText},
+             true);
+}
+
+void RunContext::showMessage(const QString& cs, const QString& en, Question::Kind kind) {
+    Question message;
+    message.caption = tr("Chyba", "Error");
+    message.text = state.czech ? cs : en;
+    message.kind = kind;
+    message.buttons = {QStringLiteral("OK")};
+    message.standardButtons = Question::OK;
+    host.ask(message);
+}
+
 void logSaveFailure(ReplaceRunHost& host, const QString& path, const QString& error) {
     host.log({QStringLiteral("soubor ") + path + QStringLiteral(" nelze uložit: ") + error,
               QStringLiteral("cannot save ") + path + QStringLiteral(": ") + error},

@@ -63,6 +63,12 @@ struct RunContext {
     // old content and gets the access-denied status with the reason in the log.
     void writeChangedFile();
 
+    // The file could not be opened for writing: the access-denied status and the reason in the log.
+    void markNotWritable();
+
+    // A message to the user in the run's language, with an OK button.
+    void showMessage(const QString& cs, const QString& en, Question::Kind kind);
+
     // Before the first change of a file in this run: keeps its present content as the backup
     // kind of the run says, asking the backup failure question when that fails. fourChoices: the
     // plain text path, which may try again. Sets `fileBackedUp` in every case.

@@ -70,11 +70,7 @@ void replaceInTextFile(RunContext& context, ContentReplacer& replacer, InMemoryP
 
     TFileSearchReplace replace(context);
     if (!replace.isOpen()) {
-        s.fileStatus += context.tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
-        const QString why = context.file.errorText;
-        context.host.log({QStringLiteral("soubor ") + context.path + QStringLiteral(" nelze otevřít pro zápis: ") + why,
-                          QStringLiteral("cannot open ") + context.path + QStringLiteral(" for writing: ") + why},
-                         true);
+        context.markNotWritable();
         return;
     }
     replace.Replace(replacer);

@@ -114,14 +114,10 @@ public:
         const AskReply reply = m_c.host.askChange(request);
         if (!reply.displayed) {
             skipped = true;
-            Question message;
-            message.caption = m_c.tr("Chyba", "Error");
-            message.text = m_c.tr("V souboru ", "Findings cannot be displayed in file ") + m_c.path +
-                           m_c.tr(" nelze zobrazit nálezy, bude přeskočen.", ", it will be skipped.");
-            message.kind = Question::Kind::Warning;
-            message.buttons = {QStringLiteral("OK")};
-            message.standardButtons = Question::OK;
-            m_c.host.ask(message);
+            m_c.showMessage(QStringLiteral("V souboru ") + m_c.path + QStringLiteral(" nelze zobrazit nálezy, bude přeskočen."),
+                            QStringLiteral("Findings cannot be displayed in file ") + m_c.path +
+                                QStringLiteral(", it will be skipped."),
+                            Question::Kind::Warning);
             s.fileStatus += m_c.tr(" PŘESKOČEN (nelze zobrazit)", " SKIPPED (cannot be displayed)");
             return AskAnswer::NextFile;
         }
@@ -204,19 +200,15 @@ qint64 askPlainText(RunContext& c, QString& text, AskSession& session) {
 }
 
 void reportLoadFailure(RunContext& c) {
-    Question message;
-    message.caption = c.tr("Chyba", "Error");
-    message.text = c.tr("Namám přístup k ", "Access denied to ") + c.path +
-                   c.tr(", asi ho používá jiný proces, nebo jednoduše neexistuje",
-                        ", it is probably being used by another process, or simply does not exist");
-    message.kind = Question::Kind::Error;
-    message.buttons = {QStringLiteral("OK")};
-    message.standardButtons = Question::OK;
     if (!c.file.errorText.isEmpty())
         c.host.log({QStringLiteral("soubor ") + c.path + QStringLiteral(" nelze načíst: ") + c.file.errorText,
                     QStringLiteral("cannot load ") + c.path + QStringLiteral(": ") + c.file.errorText},
                    true);
-    c.host.ask(message);
+    c.showMessage(QStringLiteral("Namám přístup k ") + c.path +
+                      QStringLiteral(", asi ho používá jiný proces, nebo jednoduše neexistuje"),
+                  QStringLiteral("Access denied to ") + c.path +
+                      QStringLiteral(", it is probably being used by another process, or simply does not exist"),
+                  Question::Kind::Error);
     c.state.fileStatus += c.tr(" NELZE NAČÍST SOUBOR", " ACCESS DENIED");
 }
 
@@ -313,10 +305,7 @@ void TextProcessor::process(RunContext& c) {
     if (hits <= 0 || c.options.onlyShow)
         return;
     if (!c.file.writable) {
-        s.fileStatus += c.tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
-        c.host.log({QStringLiteral("soubor ") + c.path + QStringLiteral(" nelze otevřít pro zápis: ") + c.file.errorText,
-                    QStringLiteral("cannot open ") + c.path + QStringLiteral(" for writing: ") + c.file.errorText},
-                   true);
+        c.markNotWritable();
         s.itemHits = 0;
         return;
     }
