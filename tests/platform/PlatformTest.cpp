@@ -1,6 +1,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/DataFolder.h"
 #include "platform/HiddenFile.h"
+#include "platform/UserFolders.h"
 #include "support/EnvScope.h"
 #include "support/TempDir.h"
 
@@ -79,4 +80,24 @@ TEST(Platform, HiddenFiles) {
     EXPECT_TRUE(isHiddenName(".git"));
     EXPECT_FALSE(isHiddenName("git."));
     EXPECT_FALSE(isSystemPath("/etc/passwd"));
+}
+
+// Exports go to the desktop; a user without one (QStandardPaths then names the home folder
+// itself) gets them in the data folder.
+TEST(Platform, ExportFolderIsDesktopElseDataFolder) {
+    quorvex::test::TempDir home;
+    quorvex::test::TempDir data;
+    EnvScope homeVar("HOME", QFile::encodeName(home.path()).constData());
+    EnvScope config("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config").constData());
+    setDataFolder(data.path() + "/qx");
+    EXPECT_EQ(desktopFolder(), QString());
+    EXPECT_EQ(exportFolder(), data.path() + "/qx");
+    EXPECT_TRUE(QFileInfo(data.path() + "/qx").isDir());
+
+    ASSERT_TRUE(QDir(home.path()).mkpath("Desktop"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+    EXPECT_EQ(desktopFolder(), home.path() + "/Desktop");
+    EXPECT_EQ(exportFolder(), home.path() + "/Desktop");
+    EXPECT_EQ(documentsFolder(), home.path() + "/Documents");
+    setDataFolder(QString());
 }
