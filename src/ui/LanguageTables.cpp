@@ -32,6 +32,7 @@ constexpr RawPair kCaptions[] = {
     {"zalomení:", "line break:"},
     {"&Proveď nahrazení", "Make re&placement"},
     {"&Proveď všechna nahrazení", "Make all re&placements"},
+    {"&Přeruš", "&Abort"},
     {"logovat", "log"},
     {"&ZMĚŇ", "&REPLACE"},
     {"&NEMĚŇ", "&SKIP"},

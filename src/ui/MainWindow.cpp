@@ -16,12 +16,15 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
+#include <QVBoxLayout>
 
 namespace quorvex::ui {
 
@@ -161,6 +164,7 @@ void TForm1::buildTabs(QWidget* central) {
         m_groups[static_cast<std::size_t>(i)] = group;
     }
     buildTextTab(tabGroup(TextTab));
+    buildCharacterTab(tabGroup(CharacterTab));
     connect(m_tabBar, &QTabBar::currentChanged, this, &TForm1::onTabChanged);
 }
 
@@ -261,6 +265,49 @@ void TForm1::buildTextTab(QWidget* group) {
 
     // The character code list lies over the right part of the find editor.
     m_ascii->raise();
+}
+
+void TForm1::buildCharacterTab(QWidget* group) {
+    // The two character rows can be longer than the tab: they scroll together.
+    auto* scroll = named(new QScrollArea(group), "menicznaku_scroll");
+    scroll->setGeometry(8, 20, 560, 74);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rows = new QWidget(scroll);
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(2, 2, 2, 2);
+    m_charsFrom = named(new QLineEdit(u8("AÁBCČDĎEÉĚFGHChIÍJKLMNŇOÓPQRŘSŠTŤUÚŮVWXYÝZŽ"), rows), "menicznaku_edit1");
+    m_charsTo = named(new QLineEdit(u8("aábcčdďeéěfghchiíjklmnňoópqrřsštťuúůvwxyýzž"), rows), "menicznaku_edit2");
+    for (QLineEdit* line : {m_charsFrom, m_charsTo}) {
+        line->setFont(monospaceFont(13));
+        rowsLayout->addWidget(line);
+        connect(line, &QLineEdit::textChanged, this, &TForm1::recolourCharacterNote);
+    }
+    scroll->setWidget(rows);
+
+    m_charsNote = named(new QLabel(u8("Počty znaků se musí shodovat."), group), "menicznaku_poznamka");
+    m_charsNote->setGeometry(12, 100, 300, 18);
+    m_bitBtn3 = glyphButton(group, "BitBtn3", "⇅", "prohodí obsah");
+    m_bitBtn3->setGeometry(574, 40, 26, 26);
+    connect(m_bitBtn3, &QPushButton::clicked, this, [this] {
+        const QString first = m_charsFrom->text();
+        m_charsFrom->setText(m_charsTo->text());
+        m_charsTo->setText(first);
+    });
+    m_button23 = named(new QPushButton(u8("&Proveď nahrazení"), group), "Button23");
+    QFont bold = m_button23->font();
+    bold.setBold(true);
+    m_button23->setFont(bold);
+    m_button23->setGeometry(12, 128, 160, 28);
+    recolourCharacterNote();
+}
+
+void TForm1::recolourCharacterNote() {
+    QPalette p = m_charsNote->palette();
+    const bool same = m_charsFrom->text().size() == m_charsTo->text().size();
+    p.setColor(QPalette::WindowText, same ? QColor(192, 192, 192) : QColor(224, 64, 64));
+    m_charsNote->setPalette(p);
 }
 
 void TForm1::buildOptionGroup(QWidget* parent) {

@@ -13,6 +13,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QProgressBar;
@@ -124,6 +125,8 @@ private:
     void buildTabs(QWidget* central);
     void buildTextTab(QWidget* group);
     void buildOptionGroup(QWidget* parent);
+    void buildCharacterTab(QWidget* group);
+    void recolourCharacterNote();
     void buildBottom(QWidget* central);
     void buildEditorMenu();
     void buildBackupMenu();
@@ -197,6 +200,13 @@ private:
     QComboBox* m_kodovaniIn = nullptr;
     QComboBox* m_kodovani = nullptr;
     QPushButton* m_saveSettings = nullptr;
+
+    // character changer tab
+    QLineEdit* m_charsFrom = nullptr;
+    QLineEdit* m_charsTo = nullptr;
+    QLabel* m_charsNote = nullptr;
+    QPushButton* m_bitBtn3 = nullptr;
+    QPushButton* m_button23 = nullptr;
 
     // bottom
     QProgressBar* m_progress = nullptr;
