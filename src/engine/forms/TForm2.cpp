@@ -1,0 +1,325 @@
+#include "engine/forms/TForm2.h"
+
+#include "ui/ActiveLanguage.h"
+#include "ui/MyDialog.h"
+#include "ui/Palette.h"
+#include "ui/TextViewer.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <new>
+
+namespace quorvex::ui {
+
+using engine::AskAnswer;
+using engine::AskReply;
+using engine::AskRequest;
+
+namespace {
+
+QPointer<TForm2>& programAskDialog() {
+    static QPointer<TForm2> dialog;
+    return dialog;
+}
+
+constexpr int kBaseFontPixels = 13;
+const QColor kChangeText{176, 240, 176};
+const QColor kKeepText{255, 176, 176};
+const QColor kInfoText{160, 160, 160};
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::ButtonText, colour);
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+}
+
+QPushButton* smallButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    if (!hint.isEmpty()) button->setToolTip(hint);
+    return button;
+}
+
+// The text area counts a paragraph break as one position, as the highlight does; the text
+// handed back goes out with CR LF breaks again.
+QString fromTextArea(const QPlainTextEdit* edit) {
+    QString raw = edit->document()->toRawText();
+    return raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form2"));
+    setSizeGripEnabled(true);
+    setMinimumSize(500, 160);
+    resize(644, 270);
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("RichEdit1"));
+    m_text->setReadOnly(true);
+    m_text->setUndoRedoEnabled(false);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette p = m_text->palette();
+    p.setColor(QPalette::Base, kEditorBackground);
+    p.setColor(QPalette::Text, kEditorText);
+    m_text->setPalette(p);
+    m_text->viewport()->installEventFilter(this);
+
+    m_bottom = new QWidget(this);
+    m_bottom->setObjectName(QStringLiteral("Panel1"));
+
+    m_image = new QLabel(m_bottom);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    m_image->setToolTip(QStringLiteral("pokud má soubor komprimované konce řádek a provedete změny, dojde ke sjednoceni na CRLF (#13#10)"));
+    m_image->setCursor(Qt::PointingHandCursor);
+    m_image->installEventFilter(this);
+    m_image->hide();
+
+    m_info = new QLabel(m_bottom);
+    m_info->setObjectName(QStringLiteral("info"));
+    m_info->setTextFormat(Qt::PlainText);
+    m_info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long line is cut, not the window widened
+    QFont small = m_info->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_info->setFont(small);
+    setTextColour(m_info, kInfoText);
+
+    auto* change = addAnswer("Button1", QStringLiteral("&ZMĚŇ"), AskAnswer::Change);
+    setTextColour(change, kChangeText);
+    auto* keep = addAnswer("Button2", QStringLiteral("&NEMĚŇ"), AskAnswer::Keep);
+    setTextColour(keep, kKeepText);
+    addAnswer("Button3", QStringLiteral("změň &vše"), AskAnswer::ChangeAll)
+        ->setToolTip(QStringLiteral("zbytek změní bez ptaní ve všech souborech"));
+    addAnswer("Button5", QStringLiteral("další soubor"), AskAnswer::NextFile)
+        ->setToolTip(QStringLiteral("přeskočí na další soubor"));
+    addAnswer("Button4", QStringLiteral("&stop"), AskAnswer::Stop)
+        ->setToolTip(QStringLiteral("přeruší nahrazovaní ve všech souborech"));
+
+    m_wrap = new QCheckBox(QStringLiteral("zalom"), m_bottom);
+    m_wrap->setObjectName(QStringLiteral("zalamuj"));
+    m_wrap->setToolTip(QStringLiteral("zda zalamovat řádky či nechat původní zalomení"));
+    m_wrap->setChecked(true);
+    connect(m_wrap, &QCheckBox::toggled, this, &TForm2::setWordWrap);
+
+    m_readOnly = new QCheckBox(QStringLiteral("read only"), m_bottom);
+    m_readOnly->setObjectName(QStringLiteral("readonly"));
+    m_readOnly->setToolTip(QStringLiteral("zda lze zasahovat i jinak do textu"));
+    m_readOnly->setChecked(true);
+    connect(m_readOnly, &QCheckBox::toggled, this, &TForm2::readOnlyToggled);
+
+    auto* zoomLabel = new QLabel(QStringLiteral("zoom"), m_bottom);
+    zoomLabel->setObjectName(QStringLiteral("Label1"));
+    auto* minus = smallButton(m_bottom, "BitBtn1", QStringLiteral("-"));
+    auto* plus = smallButton(m_bottom, "BitBtn2", QStringLiteral("+"));
+    auto* reset = smallButton(m_bottom, "BitBtn3", QStringLiteral("reset"), QStringLiteral("reset zoom"));
+    for (QPushButton* b : {minus, plus}) b->setFixedWidth(26);
+    connect(minus, &QPushButton::clicked, this, &TForm2::zoomMinus);
+    connect(plus, &QPushButton::clicked, this, &TForm2::zoomPlus);
+    connect(reset, &QPushButton::clicked, this, &TForm2::zoomReset);
+
+    auto* infoRow = new QHBoxLayout;
+    infoRow->setSpacing(6);
+    infoRow->addWidget(m_image);
+    infoRow->addWidget(m_info, 1);
+
+    auto* controlRow = new QHBoxLayout;
+    controlRow->setSpacing(4);
+    for (const char* name : {"Button1", "Button2", "Button3", "Button5"})
+        controlRow->addWidget(m_bottom->findChild<QPushButton*>(QLatin1String(name)));
+    controlRow->addSpacing(8);
+    controlRow->addWidget(m_bottom->findChild<QPushButton*>(QStringLiteral("Button4")));
+    controlRow->addStretch(1);
+    controlRow->addWidget(m_wrap);
+    controlRow->addWidget(m_readOnly);
+    controlRow->addSpacing(6);
+    controlRow->addWidget(zoomLabel);
+    controlRow->addWidget(minus);
+    controlRow->addWidget(plus);
+    controlRow->addWidget(reset);
+
+    auto* bottomLayout = new QVBoxLayout(m_bottom);
+    bottomLayout->setContentsMargins(6, 2, 6, 6);
+    bottomLayout->setSpacing(2);
+    bottomLayout->addLayout(infoRow);
+    bottomLayout->addLayout(controlRow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_bottom);
+
+    setWordWrap(true);
+    setZoom(kNormalZoom);
+
+    if (programAskDialog().isNull()) programAskDialog() = this;
+}
+
+QPushButton* TForm2::addAnswer(const char* name, const QString& caption, AskAnswer answer) {
+    auto* button = smallButton(m_bottom, name, caption);
+    connect(button, &QPushButton::clicked, this, [this, answer] {
+        m_answer = answer;
+        accept();
+    });
+    return button;
+}
+
+bool TForm2::loadText(const QString& text) {
+    try {
+        m_text->clear();
+        m_text->setPlainText(text);
+    } catch (const std::bad_alloc&) {
+        m_text->clear();
+        return false;
+    }
+    // Every character of the text, a CR LF pair as one, must have its own position in the text
+    // area, or the highlight would fall on other characters than the run is about to change.
+    const qsizetype expected = text.size() - text.count(QStringLiteral("\r\n"));
+    return m_text->document()->characterCount() - 1 == expected;
+}
+
+AskReply TForm2::ask(const AskRequest& request) {
+    AskReply reply;
+    setAnswersVisible(true);
+    m_asking = true;
+    m_answer = AskAnswer::None;
+    setCaption(request.caption);
+    if (!loadText(request.text)) {
+        m_asking = false;
+        reply.displayed = false;
+        return reply;
+    }
+    m_info->setText(request.info);
+    m_image->setVisible(request.lineEndNote);
+    m_highlightStart = request.highlightStart;
+    m_highlightLength = request.highlightLength;
+    m_text->setReadOnly(m_readOnly->isChecked());
+    selectHighlight();
+
+    exec();
+
+    m_asking = false;
+    reply.answer = m_answer;
+    if (!m_readOnly->isChecked() && m_text->document()->isModified()) reply.editedText = fromTextArea(m_text);
+    return reply;
+}
+
+void TForm2::showText(const QString& caption, const QString& text) {
+    setAnswersVisible(false);
+    m_asking = false;
+    setCaption(caption);
+    m_text->setReadOnly(true);
+    loadText(text);
+    m_highlightStart = m_highlightLength = 0;
+    selectHighlight();
+    exec();
+    setAnswersVisible(true);
+}
+
+void TForm2::setAnswersVisible(bool on) { m_bottom->setVisible(on); }
+
+void TForm2::setCaption(const QString& caption) {
+    m_caption = caption;
+    setWindowTitle(TForm4::captionWithZoom(m_caption, m_zoom));
+}
+
+void TForm2::selectHighlight() {
+    const qsizetype last = m_text->document()->characterCount() - 1;
+    const int start = int(std::clamp<qsizetype>(m_highlightStart, 0, last));
+    const int end = int(std::clamp<qsizetype>(m_highlightStart + m_highlightLength, start, last));
+    QTextCursor cursor(m_text->document());
+    // The start first, so that a hit longer than the view still shows where it begins.
+    cursor.setPosition(start);
+    m_text->setTextCursor(cursor);
+    m_text->ensureCursorVisible();
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    m_text->setTextCursor(cursor);
+    m_text->ensureCursorVisible();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_text->setFocus();
+    // The view has its final size only once the window is laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) selectHighlight();
+    });
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // Escape would close the dialog, and a question closed without an answer stops the run:
+    // one stray key must not do that. The plain view closes with it as usual.
+    if (event->key() == Qt::Key_Escape && m_asking) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm2::setZoom(int percent) {
+    m_zoom = qMax(1, percent);
+    m_text->setFont(monospaceFont(qMax(1, qRound(kBaseFontPixels * m_zoom / 100.0))));
+    setWindowTitle(TForm4::captionWithZoom(m_caption, m_zoom));
+}
+
+bool TForm2::wordWrap() const { return m_wrap->isChecked(); }
+
+void TForm2::setWordWrap(bool on) {
+    if (m_wrap->isChecked() != on) m_wrap->setChecked(on); // comes back here through toggled
+    m_text->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    m_text->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    m_text->ensureCursorVisible();
+}
+
+void TForm2::readOnlyToggled(bool readOnly) {
+    m_text->setReadOnly(readOnly || !m_asking);
+    if (!readOnly)
+        showMsgLocale(QStringLiteral("POZOR! Při změně textu dbejte aby se neposunul nahrazovaný text, jinak se změní něco jiného."),
+                      QStringLiteral("ATTENTION! When changing the text, make sure that the replacement text does not move, "
+                                     "otherwise something else will change."));
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_text->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            setZoom(m_zoom + wheel->angleDelta().y() / 100);
+            event->accept();
+            return true;
+        }
+    }
+    if (watched == m_image && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        showMsgLocale(QStringLiteral("Soubor má zjednodušené konce řádek.\nPokud provedete změny, dojde k obnovení na #13+#10\n"
+                                     "Pro navrácení původních použijte funkci komprimace konců řádek."),
+                      QStringLiteral("The file has simplified line breaks.\nIf you make changes, it will reset to #13#10\n"
+                                     "To restore the originals, use the line break function."));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+TForm2* askDialog() {
+    if (programAskDialog().isNull()) new TForm2; // registers itself
+    return programAskDialog();
+}
+
+} // namespace quorvex::ui
