@@ -141,6 +141,12 @@ QString xdgMimeDefault(const QString& mimeType) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The file as a URI for dbus-send's string array, where a comma would start the next item.
+QString fileUri(const QString& path) {
+    QString uri = QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+    return uri.replace(QLatin1Char(','), QStringLiteral("%2C"));
+}
+
 } // namespace
 
 QString defaultEditorProgram() {
@@ -223,7 +229,7 @@ void showInFileManager(const QString& path) {
                            QStringLiteral("--type=method_call"),
                            QStringLiteral("/org/freedesktop/FileManager1"),
                            QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                           QStringLiteral("array:string:") + QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(),
+                           QStringLiteral("array:string:") + fileUri(path),
                            QStringLiteral("string:")};
     if (starterHook()) {
         if (dbusSend.isEmpty() || !starterHook()(dbusSend, args)) openFolder(folder);
