@@ -48,10 +48,14 @@ void setTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(p);
 }
 
+// Buttons as wide as their captions: the style's minimum width would not let both rows fit.
 QPushButton* smallButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
+    QString shown = caption;
+    shown.remove(QLatin1Char('&'));
+    button->setFixedWidth(qMax(24, button->fontMetrics().horizontalAdvance(shown) + 18));
     if (!hint.isEmpty()) button->setToolTip(hint);
     return button;
 }
@@ -98,7 +102,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint
     m_info->setTextFormat(Qt::PlainText);
     m_info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long line is cut, not the window widened
     QFont small = m_info->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    if (small.pixelSize() > 0)
+        small.setPixelSize(qMax(8, small.pixelSize() - 1));
+    else
+        small.setPointSizeF(small.pointSizeF() * 0.85);
     m_info->setFont(small);
     setTextColour(m_info, kInfoText);
 
@@ -113,53 +120,57 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint
     addAnswer("Button4", QStringLiteral("&stop"), AskAnswer::Stop)
         ->setToolTip(QStringLiteral("přeruší nahrazovaní ve všech souborech"));
 
-    m_wrap = new QCheckBox(QStringLiteral("zalom"), m_bottom);
+    // The view options sit beside the answers when the window is wide enough, else under them.
+    m_options = new QWidget(m_bottom);
+    m_options->setObjectName(QStringLiteral("Panel2"));
+
+    m_wrap = new QCheckBox(QStringLiteral("zalom"), m_options);
     m_wrap->setObjectName(QStringLiteral("zalamuj"));
     m_wrap->setToolTip(QStringLiteral("zda zalamovat řádky či nechat původní zalomení"));
     m_wrap->setChecked(true);
     connect(m_wrap, &QCheckBox::toggled, this, &TForm2::setWordWrap);
 
-    m_readOnly = new QCheckBox(QStringLiteral("read only"), m_bottom);
+    m_readOnly = new QCheckBox(QStringLiteral("read only"), m_options);
     m_readOnly->setObjectName(QStringLiteral("readonly"));
     m_readOnly->setToolTip(QStringLiteral("zda lze zasahovat i jinak do textu"));
     m_readOnly->setChecked(true);
     connect(m_readOnly, &QCheckBox::toggled, this, &TForm2::readOnlyToggled);
 
-    auto* zoomLabel = new QLabel(QStringLiteral("zoom"), m_bottom);
+    auto* zoomLabel = new QLabel(QStringLiteral("zoom"), m_options);
     zoomLabel->setObjectName(QStringLiteral("Label1"));
-    auto* minus = smallButton(m_bottom, "BitBtn1", QStringLiteral("-"));
-    auto* plus = smallButton(m_bottom, "BitBtn2", QStringLiteral("+"));
-    auto* reset = smallButton(m_bottom, "BitBtn3", QStringLiteral("reset"), QStringLiteral("reset zoom"));
-    for (QPushButton* b : {minus, plus}) b->setFixedWidth(26);
+    auto* minus = smallButton(m_options, "BitBtn1", QStringLiteral("-"));
+    auto* plus = smallButton(m_options, "BitBtn2", QStringLiteral("+"));
+    auto* reset = smallButton(m_options, "BitBtn3", QStringLiteral("reset"), QStringLiteral("reset zoom"));
     connect(minus, &QPushButton::clicked, this, &TForm2::zoomMinus);
     connect(plus, &QPushButton::clicked, this, &TForm2::zoomPlus);
     connect(reset, &QPushButton::clicked, this, &TForm2::zoomReset);
 
+    auto* optionsLayout = new QHBoxLayout(m_options);
+    optionsLayout->setContentsMargins(0, 0, 0, 0);
+    optionsLayout->setSpacing(4);
+    optionsLayout->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_wrap, m_readOnly, zoomLabel, minus, plus, reset}) optionsLayout->addWidget(w);
+    optionsLayout->insertSpacing(3, 6);
+
     auto* infoRow = new QHBoxLayout;
-    infoRow->setSpacing(6);
+    infoRow->setSpacing(4);
     infoRow->addWidget(m_image);
     infoRow->addWidget(m_info, 1);
 
-    auto* controlRow = new QHBoxLayout;
-    controlRow->setSpacing(4);
+    m_answerRow = new QHBoxLayout;
+    m_answerRow->setSpacing(4);
     for (const char* name : {"Button1", "Button2", "Button3", "Button5"})
-        controlRow->addWidget(m_bottom->findChild<QPushButton*>(QLatin1String(name)));
-    controlRow->addSpacing(8);
-    controlRow->addWidget(m_bottom->findChild<QPushButton*>(QStringLiteral("Button4")));
-    controlRow->addStretch(1);
-    controlRow->addWidget(m_wrap);
-    controlRow->addWidget(m_readOnly);
-    controlRow->addSpacing(6);
-    controlRow->addWidget(zoomLabel);
-    controlRow->addWidget(minus);
-    controlRow->addWidget(plus);
-    controlRow->addWidget(reset);
+        m_answerRow->addWidget(m_bottom->findChild<QPushButton*>(QLatin1String(name)));
+    m_answerRow->addSpacing(8);
+    m_answerRow->addWidget(m_bottom->findChild<QPushButton*>(QStringLiteral("Button4")));
+    m_answerRow->addStretch(1);
 
-    auto* bottomLayout = new QVBoxLayout(m_bottom);
-    bottomLayout->setContentsMargins(6, 2, 6, 6);
-    bottomLayout->setSpacing(2);
-    bottomLayout->addLayout(infoRow);
-    bottomLayout->addLayout(controlRow);
+    m_bottomLayout = new QVBoxLayout(m_bottom);
+    m_bottomLayout->setContentsMargins(6, 2, 6, 6);
+    m_bottomLayout->setSpacing(3);
+    m_bottomLayout->addLayout(infoRow);
+    m_bottomLayout->addLayout(m_answerRow);
+    m_answerRow->addWidget(m_options);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -236,6 +247,28 @@ void TForm2::showText(const QString& caption, const QString& text) {
 
 void TForm2::setAnswersVisible(bool on) { m_bottom->setVisible(on); }
 
+void TForm2::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placeOptions();
+}
+
+void TForm2::placeOptions() {
+    const QMargins margins = m_bottomLayout->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    int answers = 8 + m_answerRow->spacing() * 5;
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4", "Button5"})
+        answers += m_bottom->findChild<QPushButton*>(QLatin1String(name))->width();
+    const bool beside = answers + m_options->sizeHint().width() <= room;
+    if (beside == (m_options->parentWidget() && m_answerRow->indexOf(m_options) >= 0)) return;
+    if (beside) {
+        m_bottomLayout->removeWidget(m_options);
+        m_answerRow->addWidget(m_options);
+    } else {
+        m_answerRow->removeWidget(m_options);
+        m_bottomLayout->addWidget(m_options);
+    }
+}
+
 void TForm2::setCaption(const QString& caption) {
     m_caption = caption;
     setWindowTitle(TForm4::captionWithZoom(m_caption, m_zoom));
@@ -246,10 +279,11 @@ void TForm2::selectHighlight() {
     const int start = int(std::clamp<qsizetype>(m_highlightStart, 0, last));
     const int end = int(std::clamp<qsizetype>(m_highlightStart + m_highlightLength, start, last));
     QTextCursor cursor(m_text->document());
-    // The start first, so that a hit longer than the view still shows where it begins.
+    // The start first, in the middle of the view with its context around it; a hit longer than
+    // the view still shows where it begins.
     cursor.setPosition(start);
     m_text->setTextCursor(cursor);
-    m_text->ensureCursorVisible();
+    m_text->centerCursor();
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     m_text->setTextCursor(cursor);
     m_text->ensureCursorVisible();

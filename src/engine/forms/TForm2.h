@@ -6,6 +6,8 @@
 #include <QString>
 
 class QCheckBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,6 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPushButton* addAnswer(const char* name, const QString& caption, engine::AskAnswer answer);
@@ -57,9 +60,13 @@ private:
     void selectHighlight();
     void readOnlyToggled(bool readOnly);
     void setAnswersVisible(bool on);
+    void placeOptions();
 
     QPlainTextEdit* m_text;
     QWidget* m_bottom;
+    QWidget* m_options;
+    QVBoxLayout* m_bottomLayout;
+    QHBoxLayout* m_answerRow;
     QLabel* m_info;
     QLabel* m_image;
     QCheckBox* m_wrap;
