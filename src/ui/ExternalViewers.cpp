@@ -20,6 +20,14 @@ QString& editorSetting() {
     return editor;
 }
 
+// The configured editor as a full path, to compare with the programs the desktop names; the
+// setting may hold a bare program name found through PATH.
+QString editorPath() {
+    const QString editor = configuredEditor();
+    const QString resolved = platform::resolveProgram(editor);
+    return resolved.isEmpty() ? editor : resolved;
+}
+
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
 bool sameIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -113,7 +121,7 @@ void TExternalViewers::prepareFileListMenu(const QString& target) {
         if (action != nullptr) action->setVisible(false);
     if (target.isEmpty()) return;
     m_fileListTarget = target;
-    const QString editor = configuredEditor();
+    const QString editor = editorPath();
     if (m_menuOpenInNtpd != nullptr) m_menuOpenInNtpd->setVisible(true);
     if (m_openFolder != nullptr) m_openFolder->setVisible(true);
 
@@ -143,7 +151,7 @@ void TExternalViewers::prepareResultsMenu(const QString& target, int line) {
     m_resultsTarget = target;
     m_resultsLine = line;
     if (!fileExists(target)) return;
-    const QString editor = configuredEditor();
+    const QString editor = editorPath();
     if (m_popOpenInNotepad != nullptr) m_popOpenInNotepad->setEnabled(!platform::resolveProgram(editor).isEmpty());
 
     const QString program = associated(target);

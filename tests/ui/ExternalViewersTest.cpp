@@ -1,6 +1,7 @@
 #include "ModalDriver.h"
 #include "platform/DataFolder.h"
 #include "platform/OutsidePrograms.h"
+#include "support/EnvScope.h"
 #include "support/TempDir.h"
 #include "ui/ExternalViewers.h"
 
@@ -48,7 +49,9 @@ protected:
 
     QString program(const QString& relative) {
         QDir().mkpath(QFileInfo(tmp.file(relative)).absolutePath());
-        return tmp.write(relative, "#!/bin/sh\n");
+        const QString path = tmp.write(relative, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
     }
 
     QAction* entry(const char* name) const {
@@ -131,6 +134,14 @@ TEST_F(Viewers, NoExtraEntryForTheEditorItselfAndProbingUntilFound) {
     viewers.prepareFileListMenu(file);
     EXPECT_FALSE(shown("menu_open_in2"));
     EXPECT_EQ(probes(), 3);
+
+    // The setting may name the editor without its folder; it is still the same program.
+    const QByteArray bin = QFile::encodeName(tmp.file("bin"));
+    quorvex::test::EnvScope path("PATH", bin.constData());
+    setConfiguredEditor(QStringLiteral("notepad"));
+    viewers.prepareFileListMenu(file);
+    EXPECT_FALSE(shown("menu_open_in"));
+    EXPECT_FALSE(shown("menu_open_in2"));
 }
 
 TEST_F(Viewers, ProbeLeavesAUsersOwnFileOfThatNameAlone) {
