@@ -119,6 +119,7 @@ constexpr RawPair kCaptions[] = {
 };
 
 constexpr RawPair kHints[] = {
+    {"pokud má soubor komprimované konce řádek a provedete změny, dojde ke sjednoceni na CRLF (#13#10)", "if the file has compressed line breaks and you make changes, they will be unified to CRLF (#13#10)"},
     {"vrátí poslední zálohovanou akci (neplatí pro soubory BAK)", "Returns the last backed up action (does not work for BAK files)"},
     {"přesune zobr. soubory do seznamu souborů, se kterými dále pracovat", "Moves the displayed files to a list of files to work with"},
     {"Vyprázdní všechna pole ve frontě", "Clears all fields in the queue"},
@@ -162,6 +163,7 @@ constexpr RawPair kHints[] = {
 
 // The menu of the working file list.
 constexpr RawPair kFileListMenu[] = {
+    {"Otevřít v Poznámkovém bloku", "Open in Notepad"},
     {"Otevřít složku souboru", "Open file folder"},
     {"Řadit abecedně", "Sort alphabetically"},
     {"Řadit dle data", "Sort by date"},

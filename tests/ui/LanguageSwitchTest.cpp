@@ -62,8 +62,8 @@ TEST(LanguageTables, EveryTextLeadsBackToItsOwnRow) {
         const lang::TextTable& table;
     };
     const Named tables[] = {{"captions", lang::captionTable()}, {"hints", lang::hintTable()}};
-    EXPECT_EQ(lang::captionTable().size(), 90);
-    EXPECT_EQ(lang::hintTable().size(), 39);
+    EXPECT_EQ(lang::captionTable().size(), 91);
+    EXPECT_EQ(lang::hintTable().size(), 40);
     for (const Named& t : tables) {
         for (const quorvex::LocalText& row : t.table) {
             EXPECT_EQ(quorvex::ui::lookUp(t.table, row.cs), row.en) << t.name << ": " << row.cs.toStdString();
