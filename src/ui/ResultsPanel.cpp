@@ -110,9 +110,8 @@ void TResultsPanel::buildTable(QWidget* panel) {
     resetFixedRow();
 
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (row < 1) return;
-        const QString path = selectedPath();
-        if (!path.isEmpty()) OpenInEditor(path);
+        const QTableWidgetItem* item = row >= 1 ? m_table->item(row, 0) : nullptr;
+        if (item && !item->text().isEmpty()) OpenInEditor(item->text());
     });
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const int row = m_table->rowAt(pos.y());

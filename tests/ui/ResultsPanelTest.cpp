@@ -2,9 +2,11 @@
 #include "WindowFixture.h"
 #include "engine/Backup.h"
 #include "platform/DataFolder.h"
+#include "platform/OutsidePrograms.h"
 #include "support/EnvScope.h"
 #include "support/TempDir.h"
 #include "ui/ActiveLanguage.h"
+#include "ui/ExternalViewers.h"
 #include "ui/LogView.h"
 #include "ui/MyDialog.h"
 #include "ui/ResultsPanel.h"
@@ -375,4 +377,30 @@ TEST_F(ResultsPanelFixture, RunningDisablesTheFiltersAndUploadNeedsPaths) {
     panel->setRow(2, row("/d/b.txt", "OK"));
     control<QPushButton>("btn_upload_selected")->click();
     EXPECT_EQ(upload, QList<QStringList>{QStringList{"/d/b.txt"}});
+}
+
+TEST_F(ResultsPanelFixture, DoubleClickOpensTheRowsFileInTheEditor) {
+    TempDir files;
+    const QString editor = files.write(QStringLiteral("editor"), "#!/bin/sh\n");
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    quorvex::ui::setConfiguredEditor(editor);
+    QList<QStringList> started;
+    quorvex::platform::setProgramStarter([&](const QString& program, const QStringList& args) {
+        started.append(QStringList{program} + args);
+        return true;
+    });
+    const QString existing = files.write(QStringLiteral("a b.txt"), "x");
+    panel->runStarted(3, true);
+    panel->setRow(1, row(existing, "OK"));
+    panel->setRow(2, row(files.file(QStringLiteral("gone.txt")), "OK"));
+
+    QTableWidget* table = panel->table();
+    for (int r : {0, 2, 3}) Q_EMIT table->cellDoubleClicked(r, 1); // fixed row, missing file, empty row
+    EXPECT_TRUE(started.isEmpty());
+    Q_EMIT table->cellDoubleClicked(1, 3);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started.at(0).contains(existing));
+
+    quorvex::platform::setProgramStarter({});
+    quorvex::ui::setConfiguredEditor(QString());
 }
