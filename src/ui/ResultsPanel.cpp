@@ -137,7 +137,7 @@ void TResultsPanel::buildSidePanel(QWidget* panel) {
     placeCounters(false);
 
     m_upload = sideButton(m_side, "btn_upload_selected", "upload zobrazených", kShownFilesHint);
-    m_upload->hide(); // shown once the upload window exists
+    m_upload->hide(); // shown once the upload window exists (setUploadAvailable)
     m_workWithShown = sideButton(m_side, "btn_work_with_shown", "pracovat se zobrazenými", kShownFilesHint);
     m_restore = sideButton(m_side, "Button19", "obnovit ze zálohy",
                            "vrátí poslední zálohovanou akci (neplatí pro soubory BAK)");
@@ -159,7 +159,7 @@ void TResultsPanel::buildRowMenu() {
     externalViewers().attachResultsMenu(m_menu);
     m_uploadFile = m_menu->addAction(QStringLiteral("Upload souboru"));
     m_uploadFile->setObjectName(QStringLiteral("pop_upload_file"));
-    m_uploadFile->setVisible(false); // shown once the upload window exists
+    m_uploadFile->setVisible(false); // like the upload button
     m_exportEntry = m_menu->addAction(QStringLiteral("Export"));
     m_exportEntry->setObjectName(QStringLiteral("pop_export"));
     connect(m_uploadFile, &QAction::triggered, this, [this] {
@@ -333,6 +333,12 @@ void TResultsPanel::applyFilter(int which) {
 void TResultsPanel::openRowMenu(const QPoint& globalPos) {
     externalViewers().prepareResultsMenu(selectedPath(), 0);
     m_menu->popup(globalPos);
+}
+
+void TResultsPanel::setUploadAvailable(bool available) {
+    m_upload->setVisible(available);
+    m_uploadFile->setVisible(available);
+    placeSidePanel();
 }
 
 void TResultsPanel::uploadShown() {

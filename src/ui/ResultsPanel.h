@@ -62,6 +62,9 @@ public:
     // The restore button is enabled exactly while the backup file exists.
     void updateRestoreButton();
 
+    // Shows "upload zobrazených" and the row menu's "Upload souboru" once the upload exists.
+    void setUploadAvailable(bool available);
+
     // The data rows as shown now (the current filter applies).
     QList<engine::ResultRow> shownRows() const;
     // Column 0 of the selected data row; empty when none is selected.

@@ -375,6 +375,9 @@ TEST_F(ResultsPanelFixture, RunningDisablesTheFiltersAndUploadNeedsPaths) {
     EXPECT_TRUE(upload.isEmpty());
 
     panel->setRow(2, row("/d/b.txt", "OK"));
+    panel->setUploadAvailable(true);
+    QWidget* work = control<QWidget>("btn_work_with_shown");
+    EXPECT_GT(work->y(), control<QWidget>("btn_upload_selected")->geometry().bottom()) << "the buttons make room for it";
     control<QPushButton>("btn_upload_selected")->click();
     EXPECT_EQ(upload, QList<QStringList>{QStringList{"/d/b.txt"}});
 }
