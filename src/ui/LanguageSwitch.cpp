@@ -149,8 +149,11 @@ QList<QWidget*> windowsInCreationOrder(QWidget* mainWindow) {
 
 void translateControls(QWidget* window) {
     // findChildren walks depth first in the order the children were created.
+    // A window owned by another one (the ask dialog of the main window) is translated on its own
+    // turn, not as part of its owner: twice would switch it back.
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
-    for (QWidget* control : controls) translateControl(control);
+    for (QWidget* control : controls)
+        if (control->window() == window) translateControl(control);
 }
 
 void applyExplicitTexts(const QList<QWidget*>& windows, bool toEnglish) {

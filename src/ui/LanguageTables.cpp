@@ -33,6 +33,8 @@ constexpr RawPair kCaptions[] = {
     {"&Proveď nahrazení", "Make re&placement"},
     {"&Proveď všechna nahrazení", "Make all re&placements"},
     {"&Přeruš", "&Abort"},
+    {"upload zobrazených", "upload displayed"},
+    {"dokumenty", "documents"},
     {"logovat", "log"},
     {"&ZMĚŇ", "&REPLACE"},
     {"&NEMĚŇ", "&SKIP"},
@@ -119,6 +121,8 @@ constexpr RawPair kCaptions[] = {
 };
 
 constexpr RawPair kHints[] = {
+    {"Exportuje tabulku s výsledky do souboru CSV", "Exports the results table to a CSV file"},
+    {"průběžně u každého vybraného souboru zjistí kódování a zobrazí ho před cestou k souboru.", "Detects the encoding of every listed file and shows it before the file's path."},
     {"pokud má soubor komprimované konce řádek a provedete změny, dojde ke sjednoceni na CRLF (#13#10)", "if the file has compressed line breaks and you make changes, they will be unified to CRLF (#13#10)"},
     {"vrátí poslední zálohovanou akci (neplatí pro soubory BAK)", "Returns the last backed up action (does not work for BAK files)"},
     {"přesune zobr. soubory do seznamu souborů, se kterými dále pracovat", "Moves the displayed files to a list of files to work with"},

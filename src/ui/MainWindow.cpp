@@ -1,7 +1,9 @@
 #include "ui/MainWindow.h"
 
 #include "ui/ActiveLanguage.h"
+#include "engine/forms/TForm2.h"
 #include "ui/ElidedComboBox.h"
+#include "ui/FileListPanel.h"
 #include "ui/HoverLabel.h"
 #include "ui/LanguageSwitch.h"
 #include "ui/LanguageTables.h"
@@ -9,6 +11,8 @@
 #include "ui/LogView.h"
 #include "ui/MemoEdit.h"
 #include "ui/Palette.h"
+#include "ui/ReplaceCommand.h"
+#include "ui/ResultsPanel.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -85,6 +89,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_taskbar(platform::creat
     buildBackupMenu();
     buildSaveMenu();
     connectOptionHandlers();
+    buildTools();
 
     registerLanguageLabel(m_langTo);
     // The log opens with the program's name and version and a start mark, without a stamp; the
@@ -95,7 +100,23 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_taskbar(platform::creat
     resizeOuter(765, layout::kMinOuterHeight);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The run goes first: it may still report into the other tools.
+    delete m_replaceCommand;
+    m_replaceCommand = nullptr;
+}
+
+void TForm1::buildTools() {
+    m_fileListPanel = new TFileListPanel(*this);
+    m_resultsPanel = new TResultsPanel(*this);
+    m_askDialog = new TForm2(this);
+    m_replaceCommand = new TReplaceCommand(*this);
+    connect(m_resultsPanel, &TResultsPanel::workWithShown, m_fileListPanel, &TFileListPanel::replaceByResults);
+    connect(m_fileListPanel, &TFileListPanel::startButtonsEnable, this, [this] {
+        for (const char* name : {"Button3", "Button15", "Button11", "Button23", "Button27"})
+            if (auto* button = findChild<QPushButton*>(QLatin1String(name))) button->setEnabled(true);
+    });
+}
 
 QLabel* TForm1::languageLabel() const { return m_langTo; }
 

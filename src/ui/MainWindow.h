@@ -23,9 +23,13 @@ class QTextEdit;
 
 namespace quorvex::ui {
 
+class TFileListPanel;
+class TForm2;
 class THoverLabel;
 class TLogView;
 class TMemoEdit;
+class TReplaceCommand;
+class TResultsPanel;
 
 // The version label the program shows in its caption, sends to the update check and writes
 // into the files it creates.
@@ -63,6 +67,12 @@ public:
     TMemoEdit* memo2() const { return m_memo2; }
     QLabel* languageLabel() const;
     TLogView* logView() const { return m_log; }
+
+    // ---- the tools on the window ----
+    TFileListPanel* fileListPanel() const { return m_fileListPanel; }
+    TResultsPanel* resultsPanel() const { return m_resultsPanel; }
+    TForm2* askDialog() const { return m_askDialog; }
+    TReplaceCommand* replaceCommand() const { return m_replaceCommand; }
 
     // Selects a tab the way the program itself does: the panel is shown without the tab's
     // extra step.
@@ -126,6 +136,7 @@ private:
     void buildTextTab(QWidget* group);
     void buildOptionGroup(QWidget* parent);
     void buildCharacterTab(QWidget* group);
+    void buildTools();
     void recolourCharacterNote();
     void buildBottom(QWidget* central);
     void buildEditorMenu();
@@ -230,6 +241,11 @@ private:
     TMemoEdit* m_menuEditor = nullptr;
     QMenu* m_backupMenu = nullptr;
     QMenu* m_saveMenu = nullptr;
+
+    TFileListPanel* m_fileListPanel = nullptr;
+    TResultsPanel* m_resultsPanel = nullptr;
+    TForm2* m_askDialog = nullptr;
+    TReplaceCommand* m_replaceCommand = nullptr;
 
     std::unique_ptr<platform::TaskbarProgress> m_taskbar;
     bool m_layoutStarted = false;

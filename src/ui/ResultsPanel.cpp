@@ -266,15 +266,9 @@ void TResultsPanel::setRow(int row, const engine::ResultRow& values) {
     for (int c = 0; c < kColumnCount; ++c) m_table->setItem(row, c, cellItem(cells[c]));
 }
 
-void TResultsPanel::runEnded(const QString& summary, bool stopped, int filesLookedAt, int notFound, int failed,
-                             bool replacementRun) {
+void TResultsPanel::runEnded(const QString& summary, bool stopped, int filesLookedAt, int notFound, int failed) {
     m_summary->setText(summary);
-    if (stopped) {
-        if (replacementRun) zapis_log_locale(QStringLiteral("PŘERUŠENO"), QStringLiteral("ABORTED"), true);
-        m_table->setRowCount(int(engine::rowsKeptAfterStop(shownRows())) + 1);
-    } else if (replacementRun) {
-        zapis_log_locale(QStringLiteral("hotovo"), QStringLiteral("done"), true);
-    }
+    if (stopped) m_table->setRowCount(int(engine::rowsKeptAfterStop(shownRows())) + 1);
     m_filters[0]->setChecked(true);
     m_window.showTab(TForm1::ResultsTab);
     // The tab was switched to by the program, which does not announce it; the run may just have

@@ -43,12 +43,10 @@ public:
     void setCountsColumnWidth(int width);
     // Fills row `row` (1-based); rows outside the table are ignored.
     void setRow(int row, const engine::ResultRow& values);
-    // The end of a run: the summary, "hotovo" or (stopped) "PŘERUŠENO" in the log with the rows
-    // the run did not reach removed, "vše" checked, the Results tab shown, the counters from the
-    // run's counts, their placement for the language and the columns fitted.
-    // `replacementRun` false (the rename) writes no log line; the rename logs its own.
-    void runEnded(const QString& summary, bool stopped, int filesLookedAt, int notFound, int failed,
-                  bool replacementRun = true);
+    // The end of a run: the summary, after a stop the rows the run did not reach removed, "vše"
+    // checked, the Results tab shown, the counters from the run's counts, their placement for the
+    // language and the columns fitted. The run itself logs "hotovo" or "PŘERUŠENO".
+    void runEnded(const QString& summary, bool stopped, int filesLookedAt, int notFound, int failed);
     // Table width = Panel1 width - 164; column 0 takes what the other columns leave.
     void fitColumns();
     // While a run is going the filter box is disabled.

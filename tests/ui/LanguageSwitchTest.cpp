@@ -62,8 +62,8 @@ TEST(LanguageTables, EveryTextLeadsBackToItsOwnRow) {
         const lang::TextTable& table;
     };
     const Named tables[] = {{"captions", lang::captionTable()}, {"hints", lang::hintTable()}};
-    EXPECT_EQ(lang::captionTable().size(), 91);
-    EXPECT_EQ(lang::hintTable().size(), 40);
+    EXPECT_EQ(lang::captionTable().size(), 93);
+    EXPECT_EQ(lang::hintTable().size(), 42);
     for (const Named& t : tables) {
         for (const quorvex::LocalText& row : t.table) {
             EXPECT_EQ(quorvex::ui::lookUp(t.table, row.cs), row.en) << t.name << ": " << row.cs.toStdString();
@@ -237,6 +237,11 @@ TEST_F(LanguageSwitchFixture, EveryDesignedCaptionAndHintHasItsRow) {
         QStringLiteral("CRLF"), QString::fromUtf8("▼"), QString::fromUtf8("⇅"), QString::fromUtf8("▲"),
         QString::fromUtf8("⇄"), QString::fromUtf8(" Dříve použité texty "),
         QString::fromUtf8("K nahrazování v souborech DOC/XLS je nutné mít nainstalovaný MS Word/Excel"),
+        // The same in both languages: the ask dialog's stop, view and zoom controls, the browser's
+        // mask label and the counters.
+        QStringLiteral("&stop"), QStringLiteral("read only"), QStringLiteral("zoom"), QStringLiteral("-"),
+        QStringLiteral("+"), QStringLiteral("reset"), QStringLiteral("reset zoom"), QStringLiteral("mask:"),
+        QStringLiteral("(0)"),
     };
     struct Text {
         QWidget* control;
@@ -256,7 +261,9 @@ TEST_F(LanguageSwitchFixture, EveryDesignedCaptionAndHintHasItsRow) {
         if (qobject_cast<QToolButton*>(w)) continue;
         for (bool hint : {false, true}) {
             const QString text = textOf(w, hint);
-            if (!text.isEmpty() && !withoutRow.contains(text)) texts.push_back({w, hint, text});
+            bool number = false;
+            text.toInt(&number); // a count such as the browser's number of files
+            if (!text.isEmpty() && !number && !withoutRow.contains(text)) texts.push_back({w, hint, text});
         }
     }
     ASSERT_GT(texts.size(), 30u);

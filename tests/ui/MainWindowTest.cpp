@@ -185,8 +185,7 @@ TEST_F(MainWindowFixture, LayoutFollowsTheWindowSize) {
 }
 
 TEST_F(MainWindowFixture, LowWindowMovesTheListPicturesAndHiddenLogGivesItsHeightToTheTabs) {
-    auto* picture = new QWidget(window->fileGroup());
-    picture->setObjectName(QStringLiteral("Panel6"));
+    auto* picture = control("Panel6");
     picture->move(7, 70);
     window->resizeOuter(800, 669);
     EXPECT_EQ(picture->y(), 40);
@@ -207,8 +206,8 @@ TEST_F(MainWindowFixture, LowWindowMovesTheListPicturesAndHiddenLogGivesItsHeigh
 }
 
 TEST_F(MainWindowFixture, OpenBrowserNarrowsTheList) {
-    auto* browser = new QWidget(window->fileGroup());
-    browser->setObjectName(QStringLiteral("Panel2"));
+    auto* browser = control("Panel2");
+    browser->show();
     window->resizeOuter(765, 697); // file group 741 wide
     EXPECT_EQ(control("soub")->width(), 741 - 378);
     EXPECT_EQ(browser->x(), 7 + 741 - 378 + 4);

@@ -41,10 +41,10 @@ protected:
     void SetUp() override {
         quorvex::platform::setDataFolder(data.path());
         WindowFixture::SetUp();
-        panel = std::make_unique<TResultsPanel>(*window);
+        panel = window->resultsPanel();
     }
     void TearDown() override {
-        panel.reset();
+        panel = nullptr;
         window.reset();
         quorvex::platform::setDataFolder(QString());
     }
@@ -65,7 +65,7 @@ protected:
     QString lastLogLine() const { return window->logView()->lines().value(window->logView()->lines().size() - 1); }
 
     TempDir data;
-    std::unique_ptr<TResultsPanel> panel;
+    TResultsPanel* panel = nullptr; // the window's own
 };
 
 // Three changed, two without a find, one that failed before any replacement.
@@ -149,7 +149,7 @@ TEST_F(ResultsPanelFixture, CountersAndFiltersOfAMixedRun) {
     EXPECT_EQ(counter("vse_count"), QStringLiteral("(6)")) << "filters leave the counters alone";
 
     QList<QStringList> work;
-    QObject::connect(panel.get(), &TResultsPanel::workWithShown, [&](const QStringList& paths) { work.append(paths); });
+    QObject::connect(panel, &TResultsPanel::workWithShown, [&](const QStringList& paths) { work.append(paths); });
     control<QPushButton>("btn_work_with_shown")->click();
     EXPECT_EQ(work, QList<QStringList>{QStringList{"/d/d.txt"}});
 
@@ -177,14 +177,13 @@ TEST_F(ResultsPanelFixture, ErrorAfterCountedReplacementsIsChangedInCountsButFil
     EXPECT_EQ(shownPaths(), QStringList{"/d/b.txt"});
 }
 
-TEST_F(ResultsPanelFixture, RunEndLogsAndTrimsRowsTheStoppedRunDidNotReach) {
+TEST_F(ResultsPanelFixture, RunEndTrimsRowsTheStoppedRunDidNotReach) {
     panel->applyFilter(3); // a filter from before the run is not kept
     panel->runStarted(5, true);
     panel->setRow(1, row("/d/a.txt", "OK"));
     panel->setRow(2, row("/d/b.txt", "OK"));
     panel->runEnded(QStringLiteral("s"), true, 2, 0, 0);
     EXPECT_EQ(shownPaths(), (QStringList{"/d/a.txt", "/d/b.txt"}));
-    EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" PŘERUŠENO"))) << lastLogLine().toStdString();
     EXPECT_TRUE(control<QRadioButton>("vse")->isChecked());
 
     panel->runStarted(3, true);
@@ -196,7 +195,6 @@ TEST_F(ResultsPanelFixture, RunEndLogsAndTrimsRowsTheStoppedRunDidNotReach) {
     panel->setRow(1, row("/d/a.txt", "OK"));
     panel->runEnded(QStringLiteral("s"), false, 3, 2, 0);
     EXPECT_EQ(panel->table()->rowCount(), 4);
-    EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" hotovo")));
 }
 
 TEST_F(ResultsPanelFixture, CountersArePlacedForTheLanguageAtRunEnd) {
@@ -213,7 +211,6 @@ TEST_F(ResultsPanelFixture, CountersArePlacedForTheLanguageAtRunEnd) {
     panel->runStarted(1, true);
     panel->runEnded(QStringLiteral("s"), true, 0, 0, 0);
     EXPECT_EQ(lefts(), (std::pair{54, 100}));
-    EXPECT_TRUE(lastLogLine().endsWith(QStringLiteral(" ABORTED")));
     // Every radio button ends where its counter begins, so the counter gets the click.
     for (const char* radio : {"vse", "jenOK", "jenz", "jench"}) {
         QWidget* button = control<QWidget>(radio);
@@ -302,7 +299,7 @@ TEST_F(ResultsPanelFixture, RowMenuSelectsTheRowUnderTheMouse) {
     panel->resultMenu()->close();
 
     QStringList upload;
-    QObject::connect(panel.get(), &TResultsPanel::uploadFileRequested, [&](const QString& path) { upload.append(path); });
+    QObject::connect(panel, &TResultsPanel::uploadFileRequested, [&](const QString& path) { upload.append(path); });
     window->showTab(TForm1::ResultsTab);
     table->selectRow(1);
     panel->resultMenu()->findChild<QAction*>(QStringLiteral("pop_upload_file"))->trigger();
@@ -363,7 +360,7 @@ TEST_F(ResultsPanelFixture, RunningDisablesTheFiltersAndUploadNeedsPaths) {
     panel->runStarted(3, true);
     panel->runEnded(QString(), false, 3, 3, 0);
     QList<QStringList> upload;
-    QObject::connect(panel.get(), &TResultsPanel::uploadShownRequested, [&](const QStringList& paths) { upload.append(paths); });
+    QObject::connect(panel, &TResultsPanel::uploadShownRequested, [&](const QStringList& paths) { upload.append(paths); });
     QString message;
     ModalDriver<QMessageBox> driver;
     driver.then([&](QMessageBox* box) {
