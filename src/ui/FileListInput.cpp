@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 namespace quorvex::ui {
@@ -128,7 +129,11 @@ bool TFileListPanel::handleDrop(QEvent* event) {
     }
     if (drop->source() != nullptr || localPaths(drop->mimeData()).isEmpty()) return false;
     drop->acceptProposedAction();
-    if (event->type() == QEvent::Drop) dropPaths(localPaths(drop->mimeData()));
+    if (event->type() == QEvent::Drop) {
+        // The drop ends first, so that the program the files came from is not kept waiting
+        // through a long walk.
+        QTimer::singleShot(0, this, [this, paths = localPaths(drop->mimeData())] { dropPaths(paths); });
+    }
     return true;
 }
 

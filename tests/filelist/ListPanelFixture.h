@@ -79,11 +79,11 @@ protected:
         ui::externalViewers().setAssociationLookup([](const QString&) { return QString(); });
         window = std::make_unique<ui::TForm1>();
         window->startLayout();
-        panel = std::make_unique<ui::TFileListPanel>(*window);
+        panel = window->fileListPanel();
+        ASSERT_NE(panel, nullptr);
         list = window->fileList();
     }
     void TearDown() override {
-        panel.reset();
         window.reset();
         ui::externalViewers().setAssociationLookup({});
         platform::setDataFolder(QString());
@@ -128,7 +128,7 @@ protected:
 
     TempDir dir;
     std::unique_ptr<ui::TForm1> window;
-    std::unique_ptr<ui::TFileListPanel> panel;
+    ui::TFileListPanel* panel = nullptr; // the window's own
     QListWidget* list = nullptr;
 };
 

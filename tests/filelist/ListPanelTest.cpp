@@ -9,10 +9,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -53,7 +57,7 @@ class ListPanel : public ListPanelFixture {
 protected:
     void SetUp() override {
         ListPanelFixture::SetUp();
-        QObject::connect(panel.get(), &ui::TFileListPanel::startButtonsEnable, [this] { ++starts; });
+        QObject::connect(panel, &ui::TFileListPanel::startButtonsEnable, [this] { ++starts; });
     }
     int starts = 0;
     QAction* entry(const char* name) const {
@@ -223,6 +227,22 @@ TEST_F(ListPanel, DropAddsFilesAndFoldersAndReportsMissingPaths) {
     EXPECT_EQ(modal.seen.size(), 1);
 }
 
+TEST_F(ListPanel, FilesDroppedOnTheWindowAreAddedOnceTheDropHasEnded) {
+    const QString a = file(QStringLiteral("dd/a.txt"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(a), QUrl(QStringLiteral("https://example.org/x.txt"))});
+    const QPointF at(20, 40);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(panel->holdsOnlyPlaceholder());
+    QApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{a});
+}
+
 TEST_F(ListPanel, DropOfAHundredItemsShowsProgressNinetyNineDoNot) {
     QStringList states;
     window->setTaskbarProgress(std::make_unique<Recorder>(states));
@@ -375,7 +395,7 @@ TEST_F(ListPanel, MenuEntriesFollowTheListWhenItOpens) {
     EXPECT_TRUE(entry("open_folder")->isVisible());
 
     QList<QStringList> upload;
-    QObject::connect(panel.get(), &ui::TFileListPanel::uploadMarkedRequested, [&](const QStringList& p) { upload << p; });
+    QObject::connect(panel, &ui::TFileListPanel::uploadMarkedRequested, [&](const QStringList& p) { upload << p; });
     entry("upload_marked")->trigger();
     EXPECT_EQ(upload, QList<QStringList>{(QStringList{a, b})});
 }
@@ -432,7 +452,7 @@ TEST_F(ListPanel, EncodingDisplayAddsAndRemovesThePrefixes) {
 
 TEST_F(ListPanel, DoubleClickAsksForTheFileInformationOfARealEntry) {
     QStringList info;
-    QObject::connect(panel.get(), &ui::TFileListPanel::fileInformationRequested, [&](const QString& p) { info << p; });
+    QObject::connect(panel, &ui::TFileListPanel::fileInformationRequested, [&](const QString& p) { info << p; });
     Q_EMIT list->itemDoubleClicked(list->item(0)); // the placeholder
     EXPECT_TRUE(info.isEmpty());
     panel->setEncodingDisplay(true);
