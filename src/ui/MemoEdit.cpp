@@ -2,11 +2,14 @@
 
 #include "ui/Palette.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -164,6 +167,41 @@ void TMemoEdit::wheelEvent(QWheelEvent* event) {
         return;
     }
     QTextEdit::wheelEvent(event);
+}
+
+namespace {
+
+bool carriesLocalFiles(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+
+} // namespace
+
+void TMemoEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == nullptr && carriesLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dragEnterEvent(event);
+}
+
+void TMemoEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() == nullptr && carriesLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dragMoveEvent(event);
+}
+
+void TMemoEdit::dropEvent(QDropEvent* event) {
+    if (event->source() == nullptr && carriesLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dropEvent(event);
 }
 
 void TMemoEdit::insertFromMimeData(const QMimeData* source) {

@@ -277,6 +277,20 @@ TEST_F(ReplaceRun, DropFromTheDesktopAddsFilesAndFolders) {
     EXPECT_EQ(list().runPaths(), (QStringList{a, b}));
     EXPECT_EQ(control<QLabel>("pocet")->text(), "celkem: 2");
     EXPECT_TRUE(logText().contains(QString::fromUtf8("přidáno 2 souborů")));
+
+    // Files dropped onto an editor are meant for the list too, not for the text.
+    const QString c = files.write("c.txt", "abc");
+    QMimeData onEditor;
+    onEditor.setUrls({QUrl::fromLocalFile(c)});
+    QWidget* viewport = window->memo1()->viewport();
+    const QString before = window->memo1()->toPlainText();
+    QDragEnterEvent enterEditor(QPoint(10, 10), Qt::CopyAction, &onEditor, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enterEditor);
+    QDropEvent dropOnEditor(QPointF(10, 10), Qt::CopyAction, &onEditor, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dropOnEditor);
+    QApplication::processEvents();
+    EXPECT_EQ(list().runPaths(), (QStringList{a, b, c}));
+    EXPECT_EQ(window->memo1()->toPlainText(), before);
 }
 
 TEST_F(ReplaceRun, SpecialDefinitionMarkerIsMovedToTheEndAndRefusedAtTheStart) {
