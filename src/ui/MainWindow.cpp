@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/ActiveLanguage.h"
+#include "engine/MarkerColours.h"
 #include "engine/forms/TForm2.h"
 #include "ui/ElidedComboBox.h"
 #include "ui/FileListPanel.h"
@@ -451,6 +452,15 @@ void TForm1::onLoggingToggled(bool on) {
     m_log->setVisible(on);
     layoutWindow();
     update();
+}
+
+void TForm1::showSpecialKind(int kind) {
+    QPalette p = m_counters->palette();
+    if (kind >= 1 && kind <= 9) {
+        const Rgb colour = engine::markerColour(kind);
+        p.setColor(QPalette::Window, QColor(colour.r, colour.g, colour.b));
+    }
+    m_panelSd->setPalette(p);
 }
 
 void TForm1::showOfficeWarning() {

@@ -114,6 +114,11 @@ public:
     void finishProgress();
     void setTaskbarProgress(std::unique_ptr<platform::TaskbarProgress> taskbar);
 
+    // ---- special definition ----
+    // The indicator around "speciální výběr" takes the kind's colour; kind 0 gives it back the
+    // colour of the panel around it.
+    void showSpecialKind(int kind);
+
     // ---- office ----
     // Word/Excel automation is missing: "extra DOC XLS" off and disabled, the warning shown.
     void showOfficeWarning();

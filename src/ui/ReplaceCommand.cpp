@@ -194,6 +194,7 @@ void TReplaceCommand::start() {
     zapis_log(decision.startLine, true);
 
     engine::SpecialDefinition special = engine::readSpecialDefinition(memo1->styledText());
+    m_window.showSpecialKind(special.kind);
     if (!checkFindDefinition(special)) return;
     o.findText = withCrLf(memo1->styledText().text); // the marker may have moved
     o.special = special;

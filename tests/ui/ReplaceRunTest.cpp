@@ -310,6 +310,7 @@ TEST_F(ReplaceRun, SpecialDefinitionMarkerIsMovedToTheEndAndRefusedAtTheStart) {
     EXPECT_EQ(memo1->toPlainText(), QString::fromUtf8("ab cd»"));
     EXPECT_EQ(engine::readSpecialDefinition(memo1->styledText()), (engine::SpecialDefinition{4, 6}));
     EXPECT_EQ(TempDir::read(path), QByteArray("\r\nxx\r\n")); // the line's break stays
+    EXPECT_EQ(control("panel_sd")->palette().color(QPalette::Window), QColor(colour.r, colour.g, colour.b));
 
     // A marker of kind 2 in first place is refused before anything starts.
     memo1->clear();
