@@ -236,10 +236,11 @@ TEST_F(ReplaceRun, StopQuestionAnsweredStopEndsTheRunEarly) {
     // file looked at.
     int changed = 0;
     for (const QString& p : paths) changed += TempDir::read(p) == "X" ? 1 : 0;
-    EXPECT_GT(changed, 0);
+    // (The pause comes right after the start, so the worker may not have reached any file.)
     EXPECT_LT(changed, 400);
     EXPECT_EQ(TempDir::read(paths.last()), QByteArray("abc"));
-    EXPECT_EQ(results().table()->rowCount(), changed + 1);
+    EXPECT_EQ(results().table()->rowCount(), std::max(changed, 1) + 1);
+    EXPECT_EQ(counter("vse_count"), QStringLiteral("(%1)").arg(changed));
 }
 
 TEST_F(ReplaceRun, StopQuestionAnsweredContinueFinishesTheRun) {
