@@ -499,6 +499,7 @@ void TForm1::onTabChanged(int index) {
 void TForm1::langToClick() {
     switchLanguage(m_langTo, this, [this] {
         updateCounters();
+        if (m_resultsPanel) m_resultsPanel->languageSwitched();
         layoutWindow();
     });
 }

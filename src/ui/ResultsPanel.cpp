@@ -197,6 +197,7 @@ void TResultsPanel::placeCounters(bool english) {
         // The radio button ends where its counter begins, so a click on the counter reaches it.
         m_filters[i]->setGeometry(kRadioLeft, top, left - kRadioLeft, kFilterRowStep - 1);
         m_counters[i]->setGeometry(left, top + 1, m_filterBox->width() - left - 4, kFilterRowStep - 3);
+        m_counters[i]->raise();
     }
 }
 
@@ -282,6 +283,8 @@ void TResultsPanel::runEnded(const QString& summary, bool stopped, int filesLook
 }
 
 void TResultsPanel::setRunning(bool running) { m_filterBox->setEnabled(!running); }
+
+void TResultsPanel::languageSwitched() { placeCounters(englishActive()); }
 
 // ---- rows ----
 

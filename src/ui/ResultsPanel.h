@@ -51,6 +51,9 @@ public:
     void fitColumns();
     // While a run is going the filter box is disabled.
     void setRunning(bool running);
+    // After a language switch the counters move to the places of the new language at once, so
+    // that the longer English captions do not cover them until the next run ends.
+    void languageSwitched();
 
     // ---- the tools ----
     void exportCsv();
