@@ -154,9 +154,13 @@ void TFileListPanel::placeControls() {
 void TFileListPanel::placeOverlays() {
     const QRect list = m_list->geometry();
     for (QWidget* overlay : {static_cast<QWidget*>(m_picture), static_cast<QWidget*>(m_loader)}) {
-        const QSize size = overlay->size();
-        overlay->move(list.left() + std::max(2, (list.width() - size.width()) / 2),
-                      list.top() + std::max(2, (list.height() - size.height()) / 2));
+        // In a low window the list is lower than the picture: the picture is cut at the list's
+        // bottom instead of covering the buttons under it.
+        const QSize full = overlay == m_picture ? kPictureSize : kLoaderSize;
+        const QSize size(full.width(), std::max(1, std::min(full.height(), list.height() - 4)));
+        overlay->setGeometry(list.left() + std::max(2, (list.width() - size.width()) / 2),
+                             list.top() + std::max(2, (list.height() - size.height()) / 2), size.width(),
+                             size.height());
         overlay->raise();
     }
 }

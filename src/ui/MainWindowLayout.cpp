@@ -102,8 +102,14 @@ void TForm1::layoutWindow() {
     if (auto* panel = m_fileGroup->findChild<QWidget*>(QStringLiteral("Panel2")))
         placeBelow(panel, f.browserLeft, 14, f.browserWidth, f.fileGroupHeight - 18);
     if (f.lowWindow) {
-        for (const char* name : {"Panel6", "Panel_loader"})
-            if (auto* overlay = m_fileGroup->findChild<QWidget*>(QLatin1String(name))) overlay->move(overlay->x(), f.listOverlayTop);
+        for (const char* name : {"Panel6", "Panel_loader"}) {
+            if (auto* overlay = m_fileGroup->findChild<QWidget*>(QLatin1String(name))) {
+                overlay->move(overlay->x(), f.listOverlayTop);
+                // ... and ends with the list.
+                const int room = m_soub->geometry().bottom() - f.listOverlayTop - 1;
+                if (overlay->height() > room) overlay->resize(overlay->width(), std::max(1, room));
+            }
+        }
     }
     placeTopLabels(cw);
 
