@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -61,13 +62,14 @@ private:
     QString m_resultsTarget;
     int m_resultsLine = 0;
 
-    QAction* m_menuOpenInNtpd = nullptr;
-    QAction* m_menuOpenIn = nullptr;
-    QAction* m_menuOpenIn2 = nullptr;
-    QAction* m_openFolder = nullptr;
-    QAction* m_popOpenInNotepad = nullptr;
-    QAction* m_popOpenIn = nullptr;
-    QAction* m_popOpenIn2 = nullptr;
+    // The entries live in the window's menus; the program's one instance outlives a window.
+    QPointer<QAction> m_menuOpenInNtpd;
+    QPointer<QAction> m_menuOpenIn;
+    QPointer<QAction> m_menuOpenIn2;
+    QPointer<QAction> m_openFolder;
+    QPointer<QAction> m_popOpenInNotepad;
+    QPointer<QAction> m_popOpenIn;
+    QPointer<QAction> m_popOpenIn2;
 };
 
 // The one instance of the program.

@@ -102,9 +102,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_taskbar(platform::creat
 }
 
 TForm1::~TForm1() {
-    // The run goes first: it may still report into the other tools.
+    // The run goes first: it may still report into the other tools. The tools go before the
+    // controls they watch, so that no event of a control being taken down reaches a tool that
+    // looks at controls already gone.
     delete m_replaceCommand;
     m_replaceCommand = nullptr;
+    delete m_fileListPanel;
+    m_fileListPanel = nullptr;
+    delete m_resultsPanel;
+    m_resultsPanel = nullptr;
 }
 
 void TForm1::buildTools() {
