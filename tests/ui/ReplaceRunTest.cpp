@@ -21,6 +21,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
@@ -329,4 +330,48 @@ TEST_F(ReplaceRun, SpecialDefinitionMarkerIsMovedToTheEndAndRefusedAtTheStart) {
     button3()->click();
     EXPECT_EQ(shown, QString::fromUtf8("Nahrazovaný text nemůže začínat speciální definicí tohoto typu"));
     EXPECT_FALSE(window->replaceCommand()->running());
+}
+
+TEST_F(ReplaceRun, CharacterChangerStartsFromItsOwnButton) {
+    const QString path = files.write("chars.txt", "abcab");
+    list().addFiles({path});
+    window->showTab(ui::TForm1::CharacterTab);
+    auto* from = control<QLineEdit>("menicznaku_edit1");
+    auto* to = control<QLineEdit>("menicznaku_edit2");
+    auto* note = control<QLabel>("menicznaku_poznamka");
+
+    // Rows of different lengths: the note turns red and the start is refused.
+    from->setText("abc");
+    to->setText("AB");
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(224, 64, 64));
+    ModalDriver<QMessageBox> messages;
+    QString shown;
+    messages.then([&shown](QMessageBox* box) {
+        shown = box->text();
+        box->accept();
+    });
+    control<QPushButton>("Button23")->click();
+    EXPECT_EQ(shown, QString::fromUtf8("Počty znaků k nahrazení se neshodují"));
+    EXPECT_FALSE(window->replaceCommand()->running());
+
+    // Swapped and evened out, the run changes every listed character.
+    to->setText("XY");
+    from->setText("ab");
+    control<QPushButton>("BitBtn3")->click();
+    EXPECT_EQ(from->text(), "XY");
+    from->setText("ab");
+    to->setText("XY");
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), QColor(192, 192, 192));
+    bool ended = false;
+    QObject::connect(window->replaceCommand(), &ui::TReplaceCommand::runFinished, [&ended] { ended = true; });
+    control<QPushButton>("Button23")->click();
+    EXPECT_EQ(control<QPushButton>("Button23")->text(), QString::fromUtf8("&Přeruš"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(TempDir::read(path), QByteArray("XYcXY"));
+    EXPECT_EQ(cell(1, 4), "2x 2x");
+    EXPECT_EQ(control<QPushButton>("Button23")->text(), QString::fromUtf8("&Proveď nahrazení"));
+    EXPECT_TRUE(logText().contains(QString::fromUtf8("v každém souboru budou nahrazeny následující znaky")));
 }
