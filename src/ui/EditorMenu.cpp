@@ -1,5 +1,6 @@
 // The find and replace editors: their context menu, zoom, counters, and the copy and swap
 // buttons between them.
+#include "ui/ControlNames.h"
 #include "ui/MainWindow.h"
 
 #include "ui/ActiveLanguage.h"
@@ -22,9 +23,9 @@
 
 namespace quorvex::ui {
 
-namespace {
+using controls::u8;
 
-QString u8(const char* text) { return QString::fromUtf8(text); }
+namespace {
 
 // The short name of a line-break entry: the word after "Zalomení" (or "Line break") and a blank,
 // up to the next blank.

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "ui/ControlNames.h"
 #include "ui/ActiveLanguage.h"
 #include "engine/MarkerColours.h"
 #include "engine/forms/TForm2.h"
@@ -33,15 +34,10 @@
 
 namespace quorvex::ui {
 
+using controls::u8;
+using controls::named;
+
 namespace {
-
-QString u8(const char* text) { return QString::fromUtf8(text); }
-
-template <typename T>
-T* named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QCheckBox* optionBox(QWidget* parent, const char* name, const char* caption, const char* hint, bool checked) {
     auto* box = named(new QCheckBox(u8(caption), parent), name);

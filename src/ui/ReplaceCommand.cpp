@@ -1,5 +1,6 @@
 #include "ui/ReplaceCommand.h"
 
+#include "ui/ControlNames.h"
 #include "engine/MarkerColours.h"
 #include "engine/StartChecks.h"
 #include "engine/Tnahraz.h"
@@ -27,9 +28,9 @@
 
 namespace quorvex::ui {
 
-namespace {
+using controls::u8;
 
-QString u8(const char* text) { return QString::fromUtf8(text); }
+namespace {
 
 template <typename T = QWidget>
 T* control(const TForm1& window, const char* name) {

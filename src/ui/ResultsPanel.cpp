@@ -1,5 +1,6 @@
 #include "ui/ResultsPanel.h"
 
+#include "ui/ControlNames.h"
 #include "engine/Backup.h"
 #include "platform/DataFolder.h"
 #include "platform/UserFolders.h"
@@ -29,13 +30,9 @@
 
 namespace quorvex::ui {
 
-namespace {
+using controls::named;
 
-template <typename T>
-T* named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+namespace {
 
 // The radio buttons and their counters, in filter order.
 struct FilterShape {
