@@ -69,6 +69,8 @@ QPushButton* sideButton(QWidget* parent, const char* name, const char* caption, 
 QTableWidgetItem* cellItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    // The narrow status and encoding columns cut their texts; the hint shows them whole.
+    item->setToolTip(text);
     return item;
 }
 

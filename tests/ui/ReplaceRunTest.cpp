@@ -124,6 +124,7 @@ TEST_F(ReplaceRun, BrowserAddThenRunDeletesHitsAndFillsResults) {
     EXPECT_EQ(cell(1, 1), "OK");
     EXPECT_EQ(cell(1, 4), "2x");
     EXPECT_EQ(cell(2, 1), "text nenalezen");
+    EXPECT_EQ(results().table()->item(2, 1)->toolTip(), "text nenalezen"); // whole, though the column cuts it
     EXPECT_EQ(cell(3, 4), "2x");
     EXPECT_EQ(counter("vse_count"), "(3)");
     EXPECT_EQ(counter("jenOK_count"), "(2)");
