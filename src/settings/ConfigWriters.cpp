@@ -1,0 +1,102 @@
+#include "settings/ConfigWriters.h"
+
+#include "core/Base64Text.h"
+#include "settings/ConfigFile.h"
+
+#include <QFileInfo>
+
+namespace quorvex::settings {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString joinedWithCrLf(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) text += line + kCrLf;
+    return text;
+}
+
+} // namespace
+
+bool addHistoryEntry(const QString& path, const QString& key, const QString& value, int limit) {
+    const QString entry = key + QLatin1Char('=') + value;
+    const ConfigText file = readConfigText(path);
+    if (file.state == ConfigText::State::Unreadable) return false;
+    QString text;
+    if (file.state == ConfigText::State::Missing) {
+        text = configHeader() + kCrLf + entry;
+    } else {
+        QStringList others, earlier;
+        for (const QString& line : file.lines) {
+            if (exactKey(line) != key)
+                others.append(line);
+            else if (line != entry)
+                earlier.append(line);
+        }
+        const qsizetype keep = std::max(0, limit - 1);
+        if (earlier.size() > keep) earlier = earlier.mid(earlier.size() - keep);
+        text = joinedWithCrLf(others) + joinedWithCrLf(earlier) + entry;
+    }
+    return writeConfigText(path, text);
+}
+
+QString pairEntryValue(const StyledText& find, const StyledText& replace) {
+    return richedit2base64(find) + QLatin1Char(',') + richedit2base64(replace);
+}
+
+bool addPairEntry(const QString& path, const StyledText& find, const StyledText& replace) {
+    return addHistoryEntry(path, QStringLiteral("conahradit_old"), pairEntryValue(find, replace), kPairHistoryLimit);
+}
+
+bool addSearchTextEntry(const QString& path, const QString& text) {
+    return addHistoryEntry(path, QStringLiteral("vyskyt_old"), base64_encode_utf8(text), kSearchTextHistoryLimit);
+}
+
+bool writeUpdateCheck(const QString& path, bool on) {
+    const ConfigText file = readConfigText(path);
+    if (file.state == ConfigText::State::Unreadable) return false;
+    QStringList lines;
+    if (file.state == ConfigText::State::Missing) lines.append(configHeader());
+    for (const QString& line : file.lines)
+        if (exactKey(line) != QLatin1String("update_check")) lines.append(line);
+    lines.append(QStringLiteral("update_check=") + (on ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+    return writeConfigText(path, joinedWithCrLf(lines));
+}
+
+bool writeUploadSettings(const QString& path, const QList<QPair<QString, QString>>& folderMap,
+                         const QString& winscpFolder, const QString& session) {
+    const ConfigText file = readConfigText(path);
+    if (file.state == ConfigText::State::Unreadable) return false;
+    QStringList lines;
+    if (file.state == ConfigText::State::Missing) lines.append(configHeader());
+    for (const QString& line : file.lines) {
+        const QString key = exactKey(line);
+        if (key == QLatin1String("winscp_paths") || key == QLatin1String("winscp_dir") ||
+            key == QLatin1String("winscp_session"))
+            continue;
+        // A stray line that is neither a setting, a comment nor blank goes.
+        if (!line.contains(QLatin1Char('=')) && !trimBlanks(line).isEmpty() &&
+            !trimBlanks(line).startsWith(QLatin1Char('#')))
+            continue;
+        lines.append(line);
+    }
+    QStringList rows;
+    for (const auto& [local, remote] : folderMap) rows.append(local + QLatin1Char('\t') + remote);
+    const QString text = joinedWithCrLf(lines) + QStringLiteral("winscp_paths=") +
+                         base64_encode_utf8(rows.join(QLatin1Char('\n'))) + kCrLf + QStringLiteral("winscp_dir=") +
+                         winscpFolder + kCrLf + QStringLiteral("winscp_session=") + session;
+    return writeConfigText(path, text);
+}
+
+bool restoreKeepingHistory(const QString& path) {
+    const ConfigText file = readConfigText(path);
+    QStringList lines{configHeader()};
+    if (file.state == ConfigText::State::Read) {
+        lines += preservedLines(file.lines);
+        lines.append(QString());
+    }
+    return writeConfigText(path, joinedWithCrLf(lines));
+}
+
+} // namespace quorvex::settings
