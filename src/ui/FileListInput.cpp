@@ -43,6 +43,9 @@ bool TFileListPanel::eventFilter(QObject* watched, QEvent* event) {
     }
 
     if (watched == &m_window) {
+        // qxs.dat may have come or gone while the window was in the background (the editor,
+        // another copy of the program), so "nahraj" is checked again whenever one comes back.
+        if (type == QEvent::Show || type == QEvent::WindowActivate || type == QEvent::MouseButtonPress) updateLoadButton();
         if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) return handleDrop(event);
         return false;
     }

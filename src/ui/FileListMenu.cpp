@@ -4,13 +4,11 @@
 
 #include "encoding/EncodingDetection.h"
 #include "ui/ControlNames.h"
-#include "platform/DataFolder.h"
 #include "ui/ExternalViewers.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 
@@ -74,8 +72,8 @@ void TFileListPanel::buildMenu() {
     m_reverseAction = add("Otočit výběr", "reverse_selection", QKeySequence(), [this] { reverseSelection(); });
     m_markAction = add("Označit maskou", "mark_by_mask", QKeySequence(), [this] { askMarkByMask(); });
     m_menu->addSeparator();
-    // Statistics, export, import, editing the saved list and the upload are tools of their own;
-    // the list only tells when they are asked for.
+    // Statistics and the upload are tools of their own; the list only tells when they are asked
+    // for. Export, import and editing the saved list are answered by the list itself.
     m_statisticsAction = add("Statistika", "statistics", QKeySequence(Qt::Key_F1), [this] { Q_EMIT statisticsRequested(); });
     m_exportAction = add("Exportovat seznam", "export_list", QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
         if (entryCount() > 0) Q_EMIT exportListRequested();
@@ -96,6 +94,10 @@ void TFileListPanel::buildMenu() {
     m_zoomOutAction = add("Zoom -", "zoom_minus", QKeySequence(), [this] { zoomOut(); });
     m_zoomResetAction = add("Zoom reset", "zoom_reset", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { zoomReset(); });
 
+    connect(this, &TFileListPanel::exportListRequested, this, &TFileListPanel::exportList);
+    connect(this, &TFileListPanel::importListRequested, this, &TFileListPanel::importList);
+    connect(this, &TFileListPanel::editSavedListRequested, this, &TFileListPanel::editSavedList);
+
     connect(m_menu, &QMenu::aboutToShow, this, [this] { prepareMenu(m_menuTarget); });
 }
 
@@ -109,7 +111,6 @@ void TFileListPanel::prepareMenu(const QString& target) {
     clearPlaceholder();
     externalViewers().prepareFileListMenu(target);
     refreshMenuStates();
-    m_editSavedAction->setEnabled(QFile::exists(platform::dataFile(QStringLiteral("qxs.dat"))));
     if (entryCount() == 0) m_findNextAction->setEnabled(false);
 }
 
@@ -121,6 +122,7 @@ void TFileListPanel::refreshMenuStates() {
     m_uploadAction->setEnabled(marked);
     for (QAction* action : {m_removeAllAction, m_reverseAction, m_markAction, m_statisticsAction, m_exportAction, m_findAction})
         action->setEnabled(any);
+    m_editSavedAction->setEnabled(savedListExists());
     m_zoomOutAction->setVisible(m_fontSize >= 9);
     m_zoomResetAction->setVisible(m_fontSize != kDefaultFontSize);
 }

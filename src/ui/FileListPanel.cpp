@@ -48,6 +48,7 @@ TFileListPanel::TFileListPanel(TForm1& window) : QObject(&window), m_window(wind
     buildControls();
     buildMenu();
     updateCounter();
+    updateLoadButton();
     placeControls();
 }
 
@@ -98,6 +99,8 @@ void TFileListPanel::buildControls() {
     m_removeButton = makeButton("vyjmi", nullptr, "Button5");
     m_removeAllButton = makeButton("vyjmi vše", nullptr, "Button6");
     m_moreButton = makeButton("...", "další možnosti", "otaznik");
+    m_saveButton = makeButton("ulož", "uloží seznam souborů", "Button12");
+    m_loadButton = makeButton("nahraj", "nahraje uložený seznam souborů", "Button13");
     m_displayBox = named(new QCheckBox(u8("zobraz kódování"), m_group), "zobraz_encoding");
     m_displayBox->setToolTip(
         u8("průběžně u každého vybraného souboru zjistí kódování a zobrazí ho před cestou k souboru."));
@@ -112,6 +115,8 @@ void TFileListPanel::buildControls() {
         m_menuTarget.clear();
         m_menu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
     });
+    connect(m_saveButton, &QPushButton::clicked, this, &TFileListPanel::saveToSavedList);
+    connect(m_loadButton, &QPushButton::clicked, this, &TFileListPanel::loadSavedList);
     connect(m_displayBox, &QCheckBox::toggled, this, &TFileListPanel::setEncodingDisplay);
     connect(m_browser, &TFolderBrowser::addMarkedRequested, this, &TFileListPanel::addMarkedFromBrowser);
     connect(m_browser, &TFolderBrowser::addShownRequested, this, &TFileListPanel::addShownFromBrowser);
@@ -134,7 +139,7 @@ void TFileListPanel::placeControls() {
     const int top = list.bottom() + 4;
     constexpr int kHeight = 22;
     int x = list.left() + std::max(64, m_counter ? m_counter->sizeHint().width() : 0) + 6;
-    for (QPushButton* b : {m_removeButton, m_removeAllButton, m_moreButton}) {
+    for (QPushButton* b : {m_removeButton, m_removeAllButton, m_moreButton, m_saveButton, m_loadButton}) {
         // Narrow buttons: with the browser open the row has little room.
         const int width = b == m_moreButton ? 26 : b->fontMetrics().horizontalAdvance(b->text()) + 20;
         b->setGeometry(x, top, width, kHeight);

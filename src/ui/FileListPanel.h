@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -16,6 +18,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPushButton;
+class QWidget;
 
 namespace quorvex::filelist {
 class PathIndex;
@@ -90,6 +93,38 @@ public:
     void zoomOut();
     void zoomReset();
 
+    // ---- saved list, export and import ----
+    // Writes every entry's path to a list file. Nothing happens for an empty list or while the
+    // list is busy; true when the file was written (a failure is logged).
+    bool saveList(const QString& path);
+    // Replaces the list by the files a list file names. Nothing happens when the file does not
+    // exist or while the list is busy; a file that cannot be read is logged and leaves the list.
+    void loadList(const QString& path);
+    // "ulož": the list to qxs.dat in the data folder.
+    void saveToSavedList();
+    // "nahraj" (and the command line's "-loadfiles"): the list from qxs.dat.
+    void loadSavedList();
+    // "nahraj" and "Upravit uložený seznam" are enabled exactly while qxs.dat exists.
+    void updateLoadButton();
+    void exportList();
+    void importList();
+    void editSavedList();
+    static QString savedListPath();
+    static bool savedListExists();
+
+    // What the export and import ask the user for; tests put their own chooser in place of the
+    // file dialog. An empty answer means the dialog was cancelled.
+    struct ListFileRequest {
+        bool save = false;
+        QString caption;
+        QString folder;
+        QStringList filters; // the first one is preselected
+        QString defaultSuffix;
+    };
+    using ListFileChooser = std::function<QString(QWidget* parent, const ListFileRequest& request)>;
+    // An empty chooser puts the file dialog back.
+    static void setListFileChooser(ListFileChooser chooser);
+
     // ---- browser ----
     void openBrowser();
     void closeBrowser();
@@ -153,6 +188,8 @@ private:
     QPushButton* m_removeButton = nullptr;
     QPushButton* m_removeAllButton = nullptr;
     QPushButton* m_moreButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_loadButton = nullptr;
     QCheckBox* m_displayBox = nullptr;
     TFolderBrowser* m_browser = nullptr;
     TFileListDelegate* m_delegate = nullptr;
