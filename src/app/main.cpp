@@ -1,6 +1,5 @@
-#include "platform/OfficeAutomation.h"
-#include "ui/MainWindow.h"
 #include "ui/Palette.h"
+#include "ui/StartUp.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -39,12 +38,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     quorvex::ui::applyDarkStyle(app);
 
-    quorvex::ui::TForm1 mainWindow;
-    // Without Word or Excel automation, DOC and XLS documents cannot be handled: say so at once.
-    if (!quorvex::platform::officeAutomationRegistered(QStringLiteral("Word.Application")) ||
-        !quorvex::platform::officeAutomationRegistered(QStringLiteral("Excel.Application")))
-        mainWindow.showOfficeWarning();
-    mainWindow.startLayout();
-    mainWindow.show();
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    quorvex::ui::TProgramStart start(arguments);
+    start.run();
+    // "-close" with a run that ended while the options were still being processed.
+    if (start.closing()) return 0;
     return app.exec();
 }

@@ -14,6 +14,7 @@
 #include "ui/MemoEdit.h"
 #include "ui/Palette.h"
 #include "ui/ReplaceCommand.h"
+#include "ui/Settings.h"
 #include "ui/ResultsPanel.h"
 
 #include <QActionGroup>
@@ -114,6 +115,7 @@ void TForm1::buildTools() {
     m_resultsPanel = new TResultsPanel(*this);
     m_askDialog = new TForm2(this);
     m_replaceCommand = new TReplaceCommand(*this);
+    m_settings = new TSettings(*this);
     connect(m_resultsPanel, &TResultsPanel::workWithShown, m_fileListPanel, &TFileListPanel::replaceByResults);
     connect(m_fileListPanel, &TFileListPanel::startButtonsEnable, this, [this] {
         for (const char* name : {"Button3", "Button15", "Button11", "Button23", "Button27"})
@@ -366,7 +368,7 @@ void TForm1::buildOptionGroup(QWidget* parent) {
                           u8("uložit v UTF-7"), u8("uložit v UTF-16 LE"), u8("uložit v UTF-16 BE"), QString()});
     m_kodovani->setToolTip(u8("změní kódování souborů, ve kterých se provede nahrazení"));
 
-    m_saveSettings = named(new QPushButton(u8("ulož nastavení"), m_cfg), "ulozit_nastaveni");
+    m_saveSettings = named(new QPushButton(u8("ulož nastavení"), m_cfg), "savecfg");
     m_saveSettings->setToolTip(
         u8("uloží do [all-users]\\[documents]\\qx.cfg (pravím kliknutím myši můžete nastavit co ukládat)"));
     m_saveSettings->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -407,20 +409,26 @@ void TForm1::buildBackupMenu() {
 
 void TForm1::buildSaveMenu() {
     m_saveMenu = named(new QMenu(this), "PopupMenu_ulozit");
-    static constexpr const char* kGroups[] = {
-        "uložit nastavení",         "uložit texty polí", "uložit velikost okna", "uložit pozici okna",
-        "uložit nastavení výskytů", "uložit zoom",       "uložit nastavení názvů",
+    // Item n switches group n of the saved keys; the names group item 7 before item 6.
+    static constexpr std::pair<int, const char*> kGroups[] = {
+        {1, "uložit nastavení"},         {2, "uložit texty polí"},      {3, "uložit velikost okna"},
+        {4, "uložit pozici okna"},       {5, "uložit nastavení výskytů"}, {7, "uložit nastavení názvů"},
+        {6, "uložit zoom"},
     };
-    int n = 1;
-    for (const char* caption : kGroups) {
+    for (const auto& [n, caption] : kGroups) {
         QAction* item = m_saveMenu->addAction(u8(caption));
-        item->setObjectName(QStringLiteral("ulozit_skupina%1").arg(n++));
+        item->setObjectName(QStringLiteral("ulozit%1").arg(n));
         item->setCheckable(true);
         item->setChecked(true);
     }
     m_saveMenu->addSeparator();
-    m_saveMenu->addAction(u8("editovat nastavení"))->setObjectName(QStringLiteral("editovat_nastaveni"));
-    m_saveMenu->addAction(u8("obnovit nastavení"))->setObjectName(QStringLiteral("obnovit_nastaveni"));
+    QAction* edit = m_saveMenu->addAction(u8("editovat nastavení"));
+    edit->setObjectName(QStringLiteral("editovat_nastaveni"));
+    QAction* restore = m_saveMenu->addAction(u8("obnovit nastavení"));
+    restore->setObjectName(QStringLiteral("obnovit_nastaveni"));
+    connect(edit, &QAction::triggered, this, [this] { m_settings->edit(); });
+    connect(restore, &QAction::triggered, this, [this] { m_settings->restore(); });
+    connect(m_saveSettings, &QPushButton::clicked, this, [this] { m_settings->save(); });
     connect(m_saveSettings, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_saveMenu->popup(m_saveSettings->mapToGlobal(pos)); });
 }
@@ -457,11 +465,13 @@ void TForm1::onLoggingToggled(bool on) {
 }
 
 void TForm1::showSpecialKind(int kind) {
+    setSpecialColour(kind >= 1 && kind <= 9 ? std::optional<Rgb>(engine::markerColour(kind)) : std::nullopt);
+}
+
+void TForm1::setSpecialColour(std::optional<Rgb> colour) {
+    m_specialColour = colour;
     QPalette p = m_counters->palette();
-    if (kind >= 1 && kind <= 9) {
-        const Rgb colour = engine::markerColour(kind);
-        p.setColor(QPalette::Window, QColor(colour.r, colour.g, colour.b));
-    }
+    if (colour) p.setColor(QPalette::Window, QColor(colour->r, colour->g, colour->b));
     m_panelSd->setPalette(p);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/StyledText.h"
 #include "platform/TaskbarProgress.h"
 
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -30,6 +32,7 @@ class TLogView;
 class TMemoEdit;
 class TReplaceCommand;
 class TResultsPanel;
+class TSettings;
 
 // The version label the program shows in its caption, sends to the update check and writes
 // into the files it creates.
@@ -73,6 +76,7 @@ public:
     TResultsPanel* resultsPanel() const { return m_resultsPanel; }
     TForm2* askDialog() const { return m_askDialog; }
     TReplaceCommand* replaceCommand() const { return m_replaceCommand; }
+    TSettings* settings() const { return m_settings; }
 
     // Selects a tab the way the program itself does: the panel is shown without the tab's
     // extra step.
@@ -118,6 +122,9 @@ public:
     // The indicator around "speciální výběr" takes the kind's colour; kind 0 gives it back the
     // colour of the panel around it.
     void showSpecialKind(int kind);
+    // The indicator's colour as the settings store it; nothing is the colour of the panel around it.
+    void setSpecialColour(std::optional<Rgb> colour);
+    std::optional<Rgb> specialColour() const { return m_specialColour; }
 
     // ---- office ----
     // Word/Excel automation is missing: "extra DOC XLS" off and disabled, the warning shown.
@@ -251,6 +258,8 @@ private:
     TResultsPanel* m_resultsPanel = nullptr;
     TForm2* m_askDialog = nullptr;
     TReplaceCommand* m_replaceCommand = nullptr;
+    TSettings* m_settings = nullptr;
+    std::optional<Rgb> m_specialColour;
 
     std::unique_ptr<platform::TaskbarProgress> m_taskbar;
     bool m_layoutStarted = false;

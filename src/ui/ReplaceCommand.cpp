@@ -1,5 +1,7 @@
 #include "ui/ReplaceCommand.h"
 
+#include "settings/ConfigFile.h"
+#include "settings/ConfigWriters.h"
 #include "ui/ControlNames.h"
 #include "engine/MarkerColours.h"
 #include "engine/StartChecks.h"
@@ -89,6 +91,10 @@ TReplaceCommand::~TReplaceCommand() {
         while (!worker->wait(20)) QCoreApplication::processEvents();
         delete worker;
     }
+}
+
+void TReplaceCommand::startRun() {
+    if (!running()) start();
 }
 
 void TReplaceCommand::startStop() {
@@ -282,6 +288,10 @@ void TReplaceCommand::endOfRun(const engine::RunSummary& summary) {
     m_window.resultsPanel()->fitColumns();
     TFileListPanel& list = *m_window.fileListPanel();
     if (list.encodingDisplay() && m_started.outputChoice > 0 && !m_started.onlyShow) list.refreshEncodingPrefixes();
+    // The texts of the text tab go to the history, whichever tab the run came from; a run given
+    // up before its first file used none.
+    if (!summary.abandonedAtStart)
+        settings::addPairEntry(settings::configPath(), m_window.memo1()->styledText(), m_window.memo2()->styledText());
     m_worker = nullptr;
     Q_EMIT runFinished(summary);
 }

@@ -28,6 +28,8 @@ public:
 
     // The click of a start button: starts a run, or asks whether to stop the running one.
     void startStop();
+    // Starts a run unless one is running (the command line's "-runreplace").
+    void startRun();
     bool running() const { return !m_worker.isNull(); }
     engine::Tnahraz* worker() const { return m_worker.data(); }
 

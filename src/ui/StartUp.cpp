@@ -1,0 +1,131 @@
+#include "ui/StartUp.h"
+
+#include "core/StyledText.h"
+#include "platform/DataFolder.h"
+#include "platform/OfficeAutomation.h"
+#include "settings/CommandLine.h"
+#include "ui/FileListPanel.h"
+#include "ui/LogView.h"
+#include "ui/MainWindow.h"
+#include "ui/MemoEdit.h"
+#include "ui/ReplaceCommand.h"
+#include "ui/Settings.h"
+#include "ui/TextViewer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace quorvex::ui {
+
+namespace {
+
+QString u8(const char* text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+TProgramStart::TProgramStart(QStringList arguments, QObject* parent)
+    : QObject(parent), m_arguments(std::move(arguments)) {}
+
+TProgramStart::~TProgramStart() = default;
+
+void TProgramStart::run() {
+    // The windows, in the order they are created. The main window owns the ask dialog; the
+    // special-definitions, update, occurrence-settings and the two upload windows take their
+    // places between it and the text viewer as they come.
+    createMainWindow();
+    textViewer(); // the full log window, created last: the rest of start-up needs all windows
+    finalStage();
+}
+
+void TProgramStart::createMainWindow() {
+    m_main = std::make_unique<TForm1>();
+    TForm1& window = *m_main;
+    connect(window.replaceCommand(), &TReplaceCommand::runFinished, this, &TProgramStart::onRunFinished);
+
+    // Without Word or Excel automation, DOC and XLS documents cannot be handled: say so at once.
+    // This comes before the settings, so a stored "docextra" may tick the disabled box again.
+    if (!platform::officeAutomationRegistered(QStringLiteral("Word.Application")) ||
+        !platform::officeAutomationRegistered(QStringLiteral("Excel.Application")))
+        window.showOfficeWarning();
+
+    // A finished self-update leaves the old program beside the new one.
+    const QString programPath = QCoreApplication::applicationFilePath();
+    if (!programPath.isEmpty()) {
+        const QString aside = settings::selfUpdateAsideFile(programPath);
+        if (aside != programPath && QFileInfo::exists(aside) && QFile::remove(aside))
+            zapis_log_locale(u8("aktualizace dokončena"), QStringLiteral("update done"), true);
+    }
+
+    if (const auto folder = settings::cfgPathFolder(m_arguments, QCoreApplication::applicationDirPath())) {
+        platform::setDataFolder(*folder);
+        TSettings::setRestartArguments({QStringLiteral("-cfgpath:") + *folder});
+    }
+
+    window.settings()->loadFirstPass();
+    if (!window.settings()->widthRead()) window.resizeOuter(765, window.outerSize().height());
+    // Only now the layout follows the window, so that loading did not run it for every key.
+    window.startLayout();
+    if (auto* backupOption = window.findChild<QPushButton*>(QStringLiteral("btn_backup_option")))
+        if (auto* backup = window.findChild<QCheckBox*>(QStringLiteral("zalohovat")))
+            backupOption->setEnabled(backup->isChecked());
+}
+
+void TProgramStart::finalStage() {
+    TForm1& window = *m_main;
+    if (m_arguments.isEmpty()) {
+        // A start without arguments fades the window in.
+        window.setWindowOpacity(0.0);
+        window.show();
+        for (int alpha = 2; alpha <= 254; alpha += 2) {
+            window.setWindowOpacity(alpha / 255.0);
+            window.repaint();
+        }
+    }
+    window.setWindowOpacity(1.0);
+    window.show();
+
+    window.settings()->applySecondPass();
+    processArguments();
+}
+
+void TProgramStart::processArguments() {
+    TForm1& window = *m_main;
+    for (const QString& raw : m_arguments) {
+        const settings::Argument a = settings::parseArgument(raw);
+        if (a.name == QLatin1String("-loadfiles")) {
+            window.fileListPanel()->loadSavedList();
+        } else if (a.name == QLatin1String("-close")) {
+            m_closeAfterRun = true;
+        } else if (a.name == QLatin1String("-runreplace")) {
+            window.replaceCommand()->startRun();
+        } else if (a.name == QLatin1String("-writelog")) {
+            setLogFilePath(a.value.isEmpty() ? platform::dataFile(QStringLiteral("qx_log.txt")) : a.value);
+        } else if (a.name == QLatin1String("-replace")) {
+            if (!a.value.isEmpty()) window.memo1()->setStyledText(StyledText::plain(a.value));
+        } else if (a.name == QLatin1String("-replacewith")) {
+            window.memo2()->setStyledText(StyledText::plain(a.value));
+        } else if (a.name == QLatin1String("-importcsv") && !a.value.isEmpty() && !QFileInfo::exists(a.value)) {
+            zapis_log(QStringLiteral("Pozor, nebyl nalezen soubor CSV pro import ") + a.value, true);
+        } else if (a.name == QLatin1String("-runqueue") || a.name == QLatin1String("-loadqueue") ||
+                   (a.name == QLatin1String("-importcsv") && !a.value.isEmpty())) {
+            // The replacement queue is not part of this build yet; say so instead of doing nothing.
+            zapis_log_locale(u8("volba ") + raw + u8(" není k dispozici: fronta nahrazování v této verzi chybí"),
+                             QStringLiteral("option ") + raw +
+                                 QStringLiteral(" is not available: this version has no replacement queue"),
+                             true);
+        }
+    }
+}
+
+void TProgramStart::onRunFinished() {
+    if (!m_closeAfterRun) return;
+    // The end of the run (history entry included) is complete; the program ends as the main
+    // loop gets to this.
+    m_closing = true;
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace quorvex::ui
