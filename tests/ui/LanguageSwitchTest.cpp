@@ -177,7 +177,7 @@ TEST_F(LanguageSwitchFixture, EnglishShowsTheTranslatedTexts) {
         {"menu LF", action("PopupMenu2", "zalomeni_LF")->text(), "Line break LF (0A 10 \\n)"},
         {"menu zoom", action("PopupMenu2", "zoom_plus_popup")->text(), "Zoom +"},
         {"backup menu", action("PopupMenu_zaloha", "backup_zpusob1_popup")->text(), "One central backup"},
-        {"save menu", action("PopupMenu_ulozit", "ulozit_skupina7")->text(), "save filenames settings"},
+        {"save menu", action("PopupMenu_ulozit", "ulozit7")->text(), "save filenames settings"},
         {"save menu edit", action("PopupMenu_ulozit", "editovat_nastaveni")->text(), "editovat nastavení"},
     };
     for (const Text& t : texts) EXPECT_EQ(t.actual, QString::fromUtf8(t.english)) << t.control;
