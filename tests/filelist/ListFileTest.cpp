@@ -439,3 +439,26 @@ TEST_F(SavedList, ButtonsSitUnderTheListBesideTheOthers) {
             EXPECT_FALSE(row[i]->geometry().intersects(row[j]->geometry()))
                 << row[i]->objectName().toStdString() << " / " << row[j]->objectName().toStdString();
 }
+
+TEST_F(SavedList, InEnglishTheButtonsAndEveryLineAreEnglish) {
+    window->langToClick();
+    EXPECT_EQ(saveButton()->text(), QStringLiteral("save"));
+    EXPECT_EQ(saveButton()->toolTip(), QStringLiteral("Saves the file list"));
+    EXPECT_EQ(loadButton()->text(), QStringLiteral("load"));
+    EXPECT_EQ(loadButton()->toolTip(), QStringLiteral("Loads the saved file list"));
+
+    const QString a = file(QStringLiteral("en/a.txt"));
+    panel->addFiles({a});
+    saveButton()->click();
+    EXPECT_EQ(logTail(2), (QStringList{QStringLiteral("saving..."), QStringLiteral("The list of files has been saved (") + saved() + QLatin1Char(')')}));
+
+    writeSaved(bom() + a.toUtf8() + "\r\n/gone\r\n");
+    loadButton()->click();
+    EXPECT_EQ(logTail(2), (QStringList{QStringLiteral("Loading list of files from ") + saved() + QStringLiteral("..."),
+                                       QStringLiteral("File list loaded")}));
+    EXPECT_EQ(modal.seen, QStringList{QStringLiteral("Quorvex|The following files could not be found:\r\n/gone\r\n")});
+
+    writeSaved(bom() + "\xC3");
+    loadButton()->click();
+    EXPECT_EQ(logTail(1), QStringList{QStringLiteral("ERROR LOADING DATA FROM FILE ") + saved()});
+}
