@@ -40,11 +40,11 @@ struct ListFileRead {
 // cannot be read leaves the caller's list as it was.
 ListFileRead readListFile(const QString& path);
 
-// A line holding "*": the files of its folder (not of subfolders) whose names match the name
-// part, with the folder browser's rules - no folders, no hidden files, "*.*" takes names
+// A line holding "*": the files of its folder (not of subfolders) whose names match the text
+// after its last separator, with the folder browser's rules - no folders, no hidden files, "*.*" takes names
 // without a dot too, ";" separates alternatives. Paths are built as folder + separator + name,
 // in the order the file system lists the folder (QDir unsorted, i.e. the directory's own order).
-// A line without a folder part looks in the current folder and gives bare names.
+// A line without a folder looks in the current folder and gives bare names.
 bool isPatternLine(const QString& line);
 QStringList expandPatternLine(const QString& line);
 

@@ -64,7 +64,7 @@ void TFileListPanel::updateLoadButton() {
 }
 
 bool TFileListPanel::saveList(const QString& path) {
-    // While a load or a walk is still filling the list, saving would keep only part of it.
+    // While a load or a walk is still filling the list, saving would keep only what has come so far.
     if (m_busy) return false;
     const QStringList paths = runPaths();
     if (paths.isEmpty()) return false;

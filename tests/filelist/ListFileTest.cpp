@@ -332,7 +332,7 @@ TEST_F(SavedList, LargeListLoadsBehindTheBusyIndicatorAndRefusesASaveMeanwhile) 
     writeSaved(bom() + "/old\r\n");
     panel->addFiles({file(QStringLiteral("small.txt"))});
 
-    // A click on "ulož" while the big list is still coming in would keep only part of it.
+    // A click on "ulož" while the big list is still coming in would keep only what has come so far.
     bool loaderShown = false;
     QTimer::singleShot(0, panel, [&] {
         loaderShown = !control("Panel_loader")->isHidden();
