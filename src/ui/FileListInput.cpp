@@ -5,6 +5,7 @@
 #include "ui/FolderBrowser.h"
 #include "ui/MainWindow.h"
 
+#include <QPushButton>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -45,7 +46,11 @@ bool TFileListPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &m_window) {
         // qxs.dat may have come or gone while the window was in the background (the editor,
         // another copy of the program), so "nahraj" is checked again whenever one comes back.
-        if (type == QEvent::Show || type == QEvent::WindowActivate || type == QEvent::MouseButtonPress) updateLoadButton();
+        if (type == QEvent::Show || type == QEvent::WindowActivate || type == QEvent::MouseButtonPress) {
+            updateLoadButton();
+            // With the browser closed, adding files is the natural first step.
+            if (!browserOpen()) m_addButton->setFocus();
+        }
         if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) return handleDrop(event);
         return false;
     }
