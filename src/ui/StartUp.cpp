@@ -43,6 +43,8 @@ void TProgramStart::run() {
 void TProgramStart::createMainWindow() {
     m_main = std::make_unique<TForm1>();
     TForm1& window = *m_main;
+    // Hints stay long enough to read the longer ones.
+    for (QWidget* widget : window.findChildren<QWidget*>()) widget->setToolTipDuration(7000);
     connect(window.replaceCommand(), &TReplaceCommand::runFinished, this, &TProgramStart::onRunFinished);
 
     // Without Word or Excel automation, DOC and XLS documents cannot be handled: say so at once.

@@ -129,19 +129,31 @@ TEST_F(CommandLine, WithoutFilesTheRunRefusesAndTheProgramStaysOpen) {
     EXPECT_FALSE(QFile::exists(data + "/qx_zaloha.dat"));
 }
 
-// "-writelog" without a value writes qx_log.txt into the data folder; options of the queue say
-// they are not available instead of doing nothing.
-TEST_F(CommandLine, DefaultLogFileAndOptionsNotAvailable) {
+// A copy of the program started from its own folder: "..\\" in "-cfgpath" is taken from there,
+// the file a self-update left beside it is removed and logged, "-writelog" without a value writes
+// qx_log.txt into the data folder, and the queue's options say they are not available.
+TEST_F(CommandLine, StartedFromItsFolderWithRelativeDataFolder) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("prog"));
+    const QString copy = dir.file("prog/quorvex");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEX_PROGRAM), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(QUORVEX_PROGRAM))));
+    const QString aside = dir.write("prog/quorvex.delete", "old program");
+
     QProcess program;
-    start(program, {"-CFGPATH:" + data, "-WriteLog", "-runqueue", "-importcsv:" + dir.file("none.csv")});
+    program.setProcessEnvironment(environment());
+    program.setWorkingDirectory(dir.file("home")); // "..\\" must not be taken from here
+    program.start(copy, {"-CFGPATH:..\\data\\", "-WriteLog", "-runqueue", "-importcsv:" + dir.file("none.csv")});
+    ASSERT_TRUE(program.waitForStarted(10000));
     const QString logFile = data + "/qx_log.txt";
     for (int i = 0; i < 100 && !TempDir::read(logFile).contains("none.csv"); ++i) QThread::msleep(100);
     program.kill();
     program.waitForFinished(10000);
-    const QByteArray log = withoutStamps(TempDir::read(logFile));
+
+    EXPECT_FALSE(QFile::exists(aside));
+    const QString log = QString::fromUtf8(withoutStamps(TempDir::read(logFile)));
+    EXPECT_TRUE(log.contains(QString::fromUtf8("<T>  aktualizace dokončena\r\n"))) << log.toStdString();
     EXPECT_TRUE(log.endsWith(QString::fromUtf8("<T>  volba -runqueue není k dispozici: fronta nahrazování v této verzi chybí\r\n"
-                                               "<T>  Pozor, nebyl nalezen soubor CSV pro import ")
-                                 .toUtf8() +
-                             dir.file("none.csv").toUtf8()))
+                                               "<T>  Pozor, nebyl nalezen soubor CSV pro import ") +
+                             dir.file("none.csv")))
         << log.toStdString();
 }
