@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace quorvex::settings {
 
 namespace {
@@ -19,16 +21,18 @@ QString joinedWithCrLf(const QStringList& lines) {
 
 } // namespace
 
-bool addHistoryEntry(const QString& path, const QString& key, const QString& value, int limit) {
-    const QString entry = key + QLatin1Char('=') + value;
+bool rewriteConfig(const QString& path, const std::function<QString(const QStringList* lines)>& rebuild) {
     const ConfigText file = readConfigText(path);
     if (file.state == ConfigText::State::Unreadable) return false;
-    QString text;
-    if (file.state == ConfigText::State::Missing) {
-        text = configHeader() + kCrLf + entry;
-    } else {
+    return writeConfigText(path, rebuild(file.state == ConfigText::State::Read ? &file.lines : nullptr));
+}
+
+bool addHistoryEntry(const QString& path, const QString& key, const QString& value, int limit) {
+    const QString entry = key + QLatin1Char('=') + value;
+    return rewriteConfig(path, [&](const QStringList* lines) {
+        if (lines == nullptr) return configHeader() + kCrLf + entry;
         QStringList others, earlier;
-        for (const QString& line : file.lines) {
+        for (const QString& line : *lines) {
             if (exactKey(line) != key)
                 others.append(line);
             else if (line != entry)
@@ -36,9 +40,8 @@ bool addHistoryEntry(const QString& path, const QString& key, const QString& val
         }
         const qsizetype keep = std::max(0, limit - 1);
         if (earlier.size() > keep) earlier = earlier.mid(earlier.size() - keep);
-        text = joinedWithCrLf(others) + joinedWithCrLf(earlier) + entry;
-    }
-    return writeConfigText(path, text);
+        return joinedWithCrLf(others) + joinedWithCrLf(earlier) + entry;
+    });
 }
 
 QString pairEntryValue(const StyledText& find, const StyledText& replace) {
@@ -54,39 +57,38 @@ bool addSearchTextEntry(const QString& path, const QString& text) {
 }
 
 bool writeUpdateCheck(const QString& path, bool on) {
-    const ConfigText file = readConfigText(path);
-    if (file.state == ConfigText::State::Unreadable) return false;
-    QStringList lines;
-    if (file.state == ConfigText::State::Missing) lines.append(configHeader());
-    for (const QString& line : file.lines)
-        if (exactKey(line) != QLatin1String("update_check")) lines.append(line);
-    lines.append(QStringLiteral("update_check=") + (on ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
-    return writeConfigText(path, joinedWithCrLf(lines));
+    return rewriteConfig(path, [on](const QStringList* old) {
+        QStringList lines;
+        if (old == nullptr) lines.append(configHeader());
+        else
+            for (const QString& line : *old)
+                if (exactKey(line) != QLatin1String("update_check")) lines.append(line);
+        lines.append(QStringLiteral("update_check=") + (on ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+        return joinedWithCrLf(lines);
+    });
 }
 
 bool writeUploadSettings(const QString& path, const QList<QPair<QString, QString>>& folderMap,
                          const QString& winscpFolder, const QString& session) {
-    const ConfigText file = readConfigText(path);
-    if (file.state == ConfigText::State::Unreadable) return false;
-    QStringList lines;
-    if (file.state == ConfigText::State::Missing) lines.append(configHeader());
-    for (const QString& line : file.lines) {
-        const QString key = exactKey(line);
-        if (key == QLatin1String("winscp_paths") || key == QLatin1String("winscp_dir") ||
-            key == QLatin1String("winscp_session"))
-            continue;
-        // A stray line that is neither a setting, a comment nor blank goes.
-        if (!line.contains(QLatin1Char('=')) && !trimBlanks(line).isEmpty() &&
-            !trimBlanks(line).startsWith(QLatin1Char('#')))
-            continue;
-        lines.append(line);
-    }
     QStringList rows;
     for (const auto& [local, remote] : folderMap) rows.append(local + QLatin1Char('\t') + remote);
-    const QString text = joinedWithCrLf(lines) + QStringLiteral("winscp_paths=") +
-                         base64_encode_utf8(rows.join(QLatin1Char('\n'))) + kCrLf + QStringLiteral("winscp_dir=") +
-                         winscpFolder + kCrLf + QStringLiteral("winscp_session=") + session;
-    return writeConfigText(path, text);
+    const QString own = QStringLiteral("winscp_paths=") + base64_encode_utf8(rows.join(QLatin1Char('\n'))) + kCrLf +
+                        QStringLiteral("winscp_dir=") + winscpFolder + kCrLf + QStringLiteral("winscp_session=") + session;
+    return rewriteConfig(path, [&own](const QStringList* old) {
+        if (old == nullptr) return configHeader() + kCrLf + own;
+        QStringList lines;
+        for (const QString& line : *old) {
+            const QString key = exactKey(line);
+            if (key == QLatin1String("winscp_paths") || key == QLatin1String("winscp_dir") ||
+                key == QLatin1String("winscp_session"))
+                continue;
+            // A stray line that is neither a setting, a comment nor blank goes.
+            const QString trimmed = trimBlanks(line);
+            if (!line.contains(QLatin1Char('=')) && !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#'))) continue;
+            lines.append(line);
+        }
+        return joinedWithCrLf(lines) + own;
+    });
 }
 
 bool restoreKeepingHistory(const QString& path) {

@@ -5,12 +5,20 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace quorvex::settings {
 
 // The writers that change single kinds of lines of qx.cfg. Each reads the whole file, keeps the
 // lines it does not own, rewrites the file in one go and gives up silently (false) when the
 // existing file cannot be read or the new one cannot be written.
+
+// The common frame of every writer: reads the file, lets `rebuild` make the whole new text from
+// its lines (nullptr when there is no file yet) and writes it in one go. False, with the file
+// untouched, when it exists but cannot be read or the new text cannot be written.
+bool rewriteConfig(const QString& path, const std::function<QString(const QStringList* lines)>& rebuild);
 
 // History lists: the new line "key=value" goes last; earlier equal lines are dropped and at most
 // `limit` lines of the list remain (the oldest go first).
