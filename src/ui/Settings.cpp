@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 
 namespace quorvex::ui {
 
@@ -176,9 +177,13 @@ void TSettings::applySetting(const settings::LoadedSetting& s) {
                                                                                         : QStringLiteral("memo2_breakline"));
         if (label != nullptr && lineBreakNames().contains(name)) label->setText(name);
     } else if (key == QLatin1String("WIDTH") || key == QLatin1String("HEIGHT")) {
-        const QSize outer = m_window.outerSize();
-        m_window.resizeOuter(key == QLatin1String("WIDTH") ? s.number : outer.width(),
-                             key == QLatin1String("HEIGHT") ? s.number : outer.height());
+        // A window larger than the whole desktop cannot be painted (a mistyped size would leave
+        // it blank and eat memory), so the stored size is bounded by the desktop.
+        QSize outer = m_window.outerSize();
+        (key == QLatin1String("WIDTH") ? outer.rwidth() : outer.rheight()) = s.number;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            outer = outer.boundedTo(screen->availableVirtualGeometry().size());
+        m_window.resizeOuter(outer.width(), outer.height());
     } else if (key == QLatin1String("TOP") || key == QLatin1String("LEFT")) {
         const QPoint at = m_window.pos();
         m_window.move(key == QLatin1String("LEFT") ? s.number : at.x(), key == QLatin1String("TOP") ? s.number : at.y());

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace quorvex;
 using quorvex::test::TempDir;
@@ -94,7 +95,7 @@ TEST_F(SettingsFile, SaveThenLoadRestoresEveryOption) {
     window->showSpecialKind(4);
     window->setEditorZoom(150);
     ui::textViewer()->setZoom(130);
-    window->resizeOuter(900, 760);
+    window->resizeOuter(790, 740);
     window->fileListPanel()->setMask("*.txt;*.htm");
     ASSERT_TRUE(QDir(folders.path()).mkpath("browse"));
     window->fileListPanel()->setBrowserFolder(folders.file("browse"));
@@ -133,7 +134,7 @@ TEST_F(SettingsFile, SaveThenLoadRestoresEveryOption) {
     EXPECT_EQ(w.editorZoom(), 150);
     EXPECT_EQ(w.memo2()->zoom(), 150);
     EXPECT_EQ(ui::textViewer()->zoom(), 130);
-    EXPECT_EQ(w.outerSize(), QSize(900, 760));
+    EXPECT_EQ(w.outerSize(), QSize(790, 740));
     EXPECT_EQ(w.fileListPanel()->mask(), "*.txt;*.htm");
     EXPECT_EQ(QDir(w.fileListPanel()->browserFolder()), QDir(folders.file("browse")));
     EXPECT_TRUE(w.fileListPanel()->browserOpen());
@@ -189,7 +190,9 @@ TEST_F(SettingsFile, HandWrittenValues) {
                                           "docextra=TRUE\r\n"
                                           "conahradit_br=bogus\r\n"
                                           "Logovat=false\r\n"
-                                          "specdef=$00FF8000\r\n"));
+                                          "specdef=$00FF8000\r\n"
+                                          "WIDTH=99999999\r\n"
+                                          "memozoom=100000\r\n"));
     const QString folderBefore = window->fileListPanel()->browserFolder();
     window.reset();
     window = std::make_unique<ui::TForm1>();
@@ -202,6 +205,8 @@ TEST_F(SettingsFile, HandWrittenValues) {
     EXPECT_FALSE(control<QCheckBox>("docextra")->isEnabled());
     EXPECT_EQ(control<QLabel>("memo1_breakline")->text(), "CRLF");
     EXPECT_EQ(window->specialColour(), (Rgb{0, 0x80, 0xFF}));
+    EXPECT_LE(window->outerSize().width(), QGuiApplication::primaryScreen()->availableVirtualGeometry().width());
+    EXPECT_EQ(window->editorZoom(), ui::TForm1::kMaxZoom);
     EXPECT_TRUE(control<QCheckBox>("chck_logovat")->isChecked()) << "the log switch waits for the second pass";
     window->settings()->applySecondPass();
     EXPECT_FALSE(control<QCheckBox>("chck_logovat")->isChecked());
