@@ -5,6 +5,10 @@
 //
 //   bench_run [runs=5] [files=3000] [total MB=200] [mode filter]
 //
+// The mode "command line" starts the program itself (offscreen) with "-cfgpath -loadfiles
+// -replace -replacewith -runreplace -close", so its time includes start-up, the settings, loading
+// the saved list, the window's Results table and the end of the program.
+//
 // The corpus lives in $QUORVEX_BENCH_DIR/run-master (default /tmp/quorvex-bench-corpus).
 #include "engine/RecordingRunHost.h"
 #include "engine/Tnahraz.h"
@@ -126,6 +130,31 @@ double runQuorvex(const ReplaceOptions& o, bool wholeLineWithBreak) {
     return t.nsecsElapsed() / 1e9;
 }
 
+// The whole program driven from its command line over the files of the saved list.
+double runProgram(const QString& data, const QStringList& files) {
+    QByteArray list("\xEF\xBB\xBF");
+    for (const QString& f : files) list += f.toUtf8() + "\r\n";
+    QFile saved(data + "/qxs.dat");
+    saved.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    saved.write(list);
+    saved.close();
+    QFile cfg(data + "/qx.cfg");
+    cfg.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    cfg.write("zalohuj=FALSE\r\n"); // sed keeps no backup either
+    cfg.close();
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    program.start(QStringLiteral(QUORVEX_PROGRAM), {"-cfgpath:" + data, "-loadfiles", "-replace:jehla",
+                                                    QString::fromUtf8("-replacewith:špendlík"), "-runreplace", "-close"});
+    if (!program.waitForFinished(600000) || program.exitCode() != 0)
+        std::fprintf(stderr, "the program did not end cleanly (exit code %d)\n", program.exitCode());
+    return t.nsecsElapsed() / 1e9;
+}
+
 double runShell(const QString& command) {
     QElapsedTimer t;
     t.start();
@@ -166,6 +195,7 @@ int main(int argc, char** argv) {
         const char* sed; // the same work for sed (or grep for counting only)
         int kind = 0;    // a special definition: the needle holds its marker
         bool wholeLineWithBreak = false;
+        bool program = false; // the whole program from its command line
     };
     const Mode modes[] = {
         {"replace all, case-sensitive", kNeedle, true, false, "sed -i 's/jehla/špendlík/g'"},
@@ -175,6 +205,7 @@ int main(int argc, char** argv) {
         {"nothing matches", "qqqzzz", true, false, "sed -i 's/qqqzzz/špendlík/g'"},
         {"regular expression", "jeh[a-z]+»", true, false, "sed -E -i 's/jeh[a-z]+/špendlík/g'", 8},
         {"delete lines holding the text", "jehla»", true, false, "sed -i '/jehla/d'", 4, true},
+        {"command line, replace all", kNeedle, true, false, "sed -i 's/jehla/špendlík/g'", 0, false, true},
     };
     std::printf("%-32s %10s %10s %10s | %-34s %10s  %s\n", "mode", "quorvex s", "MB/s", "files/s", "peer", "peer s",
                 "ratio");
@@ -195,7 +226,7 @@ int main(int argc, char** argv) {
                 o.special = {m.kind, static_cast<int>(o.findText.indexOf(QChar(0xBB))) + 1};
                 o.replaceText = m.wholeLineWithBreak ? QString() : o.replaceText;
             }
-            ours.push_back(runQuorvex(o, m.wholeLineWithBreak));
+            ours.push_back(m.program ? runProgram(base + "/data", o.files) : runQuorvex(o, m.wholeLineWithBreak));
 
             freshCopy(master, work);
             theirs.push_back(runShell(QStringLiteral("cd '%1' && find . -type f -print0 | xargs -0 %2 >/dev/null")
