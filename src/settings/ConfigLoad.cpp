@@ -64,7 +64,9 @@ LoadedConfig loadConfigLines(const QStringList& lines) {
         case ValueForm::Bool:
         case ValueForm::BoolTrueOnly:
         case ValueForm::BoolFalseOnly: {
-            const bool isTrue = line.lowerValue == QLatin1String("true");
+            // The encoding display has also been stored as "1"/"0"; both spellings are read.
+            const bool numeric = known->name == QLatin1String("zobrazKodovani");
+            const bool isTrue = line.lowerValue == QLatin1String("true") || (numeric && line.lowerValue == QLatin1String("1"));
             const bool isFalse = line.lowerValue == QLatin1String("false");
             if (!(isTrue && known->form != ValueForm::BoolFalseOnly) &&
                 !(isFalse && known->form != ValueForm::BoolTrueOnly))

@@ -106,6 +106,10 @@ TEST(ConfigLoad, EveryValueForm) {
     EXPECT_FALSE(find(c, "conahradit_old"));
     EXPECT_TRUE(c.badNumbers.isEmpty());
     EXPECT_TRUE(loadConfigLines({QStringLiteral("update_check=false")}).updateCheckOff);
+    // The encoding display is also read from its numeric spelling; other switches are not.
+    EXPECT_TRUE(find(loadConfigLines({"zobrazKodovani=1"}), "zobrazKodovani"));
+    EXPECT_FALSE(find(loadConfigLines({"zobrazKodovani=0"}), "zobrazKodovani"));
+    EXPECT_FALSE(find(loadConfigLines({"jenukaz=1"}), "jenukaz"));
 }
 
 TEST(ConfigLoad, RepeatedKeysApplyInFileOrder) {
