@@ -39,16 +39,8 @@ using quorvex::test::TempDir;
 
 namespace {
 
-class ReplaceRun : public quorvex::test::WindowFixture {
+class ReplaceRun : public quorvex::test::DataWindowFixture {
 protected:
-    void SetUp() override {
-        platform::setDataFolder(data.path());
-        WindowFixture::SetUp();
-    }
-    void TearDown() override {
-        window.reset();
-        platform::setDataFolder(QString());
-    }
 
     ui::TFileListPanel& list() { return *window->fileListPanel(); }
     ui::TResultsPanel& results() { return *window->resultsPanel(); }
@@ -84,7 +76,6 @@ protected:
 
     QString logText() { return ui::activeLogView() ? window->logView()->toPlainText() : QString(); }
 
-    TempDir data;
     TempDir files;
 };
 

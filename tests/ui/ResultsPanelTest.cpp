@@ -36,17 +36,15 @@ ResultRow row(const QString& path, const QString& status, const QString& counts 
     return {path, status, QStringLiteral("ANSI"), QStringLiteral("ANSI"), counts};
 }
 
-class ResultsPanelFixture : public quorvex::test::WindowFixture {
+class ResultsPanelFixture : public quorvex::test::DataWindowFixture {
 protected:
     void SetUp() override {
-        quorvex::platform::setDataFolder(data.path());
-        WindowFixture::SetUp();
+        DataWindowFixture::SetUp();
         panel = window->resultsPanel();
     }
     void TearDown() override {
         panel = nullptr;
-        window.reset();
-        quorvex::platform::setDataFolder(QString());
+        DataWindowFixture::TearDown();
     }
 
     // A replacement run over `rows` that went through every file.
@@ -64,7 +62,6 @@ protected:
     QString counter(const char* name) const { return control<QLabel>(name)->text(); }
     QString lastLogLine() const { return window->logView()->lines().value(window->logView()->lines().size() - 1); }
 
-    TempDir data;
     TResultsPanel* panel = nullptr; // the window's own
 };
 

@@ -29,17 +29,12 @@ using quorvex::test::TempDir;
 
 namespace {
 
-class SettingsFile : public test::WindowFixture {
+class SettingsFile : public test::DataWindowFixture {
 protected:
-    void SetUp() override {
-        platform::setDataFolder(data.path());
-        WindowFixture::SetUp();
-    }
     void TearDown() override {
         window.reset();
         if (ui::englishActive()) fresh().langToClick(); // back to Czech for the next test
-        window.reset();
-        platform::setDataFolder(QString());
+        DataWindowFixture::TearDown();
     }
 
     // A new main window reading the file as at start: both passes.
@@ -60,7 +55,6 @@ protected:
     }
     QAction* saveItem(int n) const { return action("PopupMenu_ulozit", qPrintable(QStringLiteral("ulozit%1").arg(n))); }
 
-    TempDir data;
     TempDir folders;
 };
 

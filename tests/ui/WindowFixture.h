@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DataFolder.h"
+#include "support/TempDir.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -31,6 +33,21 @@ protected:
     }
 
     std::unique_ptr<ui::TForm1> window;
+};
+
+// The same window with a temporary data folder of its own for the files the program keeps.
+class DataWindowFixture : public WindowFixture {
+protected:
+    void SetUp() override {
+        platform::setDataFolder(data.path());
+        WindowFixture::SetUp();
+    }
+    void TearDown() override {
+        window.reset();
+        platform::setDataFolder(QString());
+    }
+
+    TempDir data;
 };
 
 } // namespace quorvex::test
