@@ -3,8 +3,11 @@
 #include "ModalDriver.h"
 #include "WindowFixture.h"
 
+#include "core/Base64Text.h"
 #include "engine/forms/TForm2.h"
 #include "platform/DataFolder.h"
+#include "settings/ConfigFile.h"
+#include "settings/ConfigWriters.h"
 #include "support/EnvScope.h"
 #include "support/TempDir.h"
 #include "ui/FileListPanel.h"
@@ -224,6 +227,11 @@ TEST_F(ReplaceRun, StopQuestionAnsweredStopEndsTheRunEarly) {
     EXPECT_TRUE(button3DisabledAfterStop);
     EXPECT_TRUE(button3()->isEnabled());
     EXPECT_TRUE(logText().contains(QString::fromUtf8("PŘERUŠENO")));
+    // A stopped run still leaves its pair in the history.
+    EXPECT_TRUE(TempDir::read(data.file("qx.cfg"))
+                    .endsWith("conahradit_old=" + settings::pairEntryValue(window->memo1()->styledText(),
+                                                                            window->memo2()->styledText())
+                                                      .toLatin1()));
 
     // Files up to the stop are changed, the rest are untouched, and the table ends at the last
     // file looked at.
@@ -366,4 +374,10 @@ TEST_F(ReplaceRun, CharacterChangerStartsFromItsOwnButton) {
     EXPECT_EQ(cell(1, 4), "2x 2x");
     EXPECT_EQ(control<QPushButton>("Button23")->text(), QString::fromUtf8("&Proveď nahrazení"));
     EXPECT_TRUE(logText().contains(QString::fromUtf8("v každém souboru budou nahrazeny následující znaky")));
+    // The history takes the text tab's pair, whichever tab the run came from.
+    const QStringList cfg = settings::readConfigText(data.file("qx.cfg")).lines;
+    ASSERT_FALSE(cfg.isEmpty());
+    const QString value = cfg.last().mid(QStringLiteral("conahradit_old=").size());
+    EXPECT_EQ(base64ToStyledText(value.section(',', 0, 0)).text, window->memo1()->styledText().text);
+    EXPECT_TRUE(window->memo1()->showsPlaceholder());
 }
