@@ -1,26 +1,56 @@
 #include "platform/SafeReplace.h"
 
+#include "platform/WriteFaults.h"
+#include "platform/WriteJournal.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <vector>
 #include <unistd.h>
 
 namespace quorvex::platform {
 
 namespace {
 
+using Kind = WriteFailure::Kind;
+
+// A file-size limit must fail the write that meets it (EFBIG), not kill the program mid-file.
+[[maybe_unused]] const bool g_fileSizeSignalIgnored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}();
+
+// Leftover temporaries of ours older than this process belong to a write that was killed.
+const time_t g_processStart = std::time(nullptr);
+
+constexpr qint64 kChunk = qint64(1) << 20;
+
 QString reason(const char* what, int error) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool fail(QString* errorText, const QString& text) {
-    if (errorText)
-        *errorText = text;
+Kind kindOf(int error) {
+    return error == EACCES || error == EPERM || error == EROFS ? Kind::Denied : Kind::Failed;
+}
+
+bool fail(WriteFailure* failure, Kind kind, const QString& text) {
+    if (failure)
+        *failure = {kind, text};
     return false;
 }
 
@@ -38,42 +68,65 @@ mode_t currentUmask() {
     return mask;
 }
 
-bool writeAll(int fd, QByteArrayView content, int* error) {
-    const char* p = content.data();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = errno;
+class BytesSource : public ContentSource {
+public:
+    explicit BytesSource(QByteArrayView bytes) : m_bytes(bytes) {}
+    qint64 size() const override { return m_bytes.size(); }
+    bool read(qint64 offset, qint64 length, char* into, QString*) override {
+        std::memcpy(into, m_bytes.data() + offset, static_cast<size_t>(length));
+        return true;
+    }
+
+private:
+    QByteArrayView m_bytes;
+};
+
+// `length` bytes of a random-access device from its position at the start.
+class DeviceSource : public ContentSource {
+public:
+    DeviceSource(QIODevice& device, qint64 length) : m_device(device), m_base(device.pos()), m_length(length) {}
+    qint64 size() const override { return m_length; }
+    bool read(qint64 offset, qint64 length, char* into, QString* errorText) override {
+        if (!m_device.seek(m_base + offset) || m_device.read(into, length) != length) {
+            *errorText = m_device.errorString().isEmpty() || m_device.atEnd()
+                             ? QStringLiteral("the source ends before its announced length")
+                             : m_device.errorString();
             return false;
         }
-        p += written;
-        left -= written;
+        return true;
+    }
+
+private:
+    QIODevice& m_device;
+    qint64 m_base;
+    qint64 m_length;
+};
+
+bool writeAll(int fd, ContentSource& source, int* error, QString* errorText) {
+    QByteArray chunk;
+    for (qint64 at = 0; at < source.size();) {
+        const qint64 n = std::min(kChunk, source.size() - at);
+        chunk.resize(n);
+        if (!source.read(at, n, chunk.data(), errorText)) {
+            *error = EIO;
+            return false;
+        }
+        const char* p = chunk.constData();
+        qint64 left = n;
+        while (left > 0) {
+            const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                *error = errno;
+                return false;
+            }
+            p += written;
+            left -= written;
+        }
+        at += n;
     }
     return true;
-}
-
-// Optionally sets the modification time, flushes the written bytes to the disk and closes; the
-// first error wins.
-bool finishFile(int fd, bool ok, const timespec* modificationTime, bool sync, int* error) {
-    if (ok && modificationTime) {
-        const timespec times[2] = {{0, UTIME_OMIT}, *modificationTime};
-        if (::futimens(fd, times) != 0) {
-            *error = errno;
-            ok = false;
-        }
-    }
-    if (ok && sync && ::fdatasync(fd) != 0) {
-        *error = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        *error = errno;
-        ok = false;
-    }
-    return ok;
 }
 
 // The file a path stands for (a symbolic link's target) and what it is now.
@@ -83,102 +136,286 @@ struct Target {
     bool existed = false;
 };
 
-bool resolveTarget(const QString& path, Target* target, QString* errorText) {
+bool resolveTarget(const QString& path, const WriteOptions& options, Target* target, WriteFailure* failure) {
     QString resolved = path;
     const QFileInfo info(path);
     if (info.isSymLink()) {
         // The link stays, its target gets the new content.
         resolved = info.canonicalFilePath();
         if (resolved.isEmpty())
-            return fail(errorText, QStringLiteral("dangling symbolic link"));
+            return fail(failure, options.expected ? Kind::Changed : Kind::Failed,
+                        QStringLiteral("dangling symbolic link"));
     }
     target->path = QFile::encodeName(resolved);
     target->existed = ::stat(target->path.constData(), &target->before) == 0;
     if (!target->existed && errno != ENOENT)
-        return fail(errorText, reason("stat", errno));
+        return fail(failure, kindOf(errno), reason("stat", errno));
+    if (options.expected) {
+        if (!target->existed || target->before.st_dev != options.expected->device ||
+            target->before.st_ino != options.expected->inode)
+            return fail(failure, Kind::Changed, QStringLiteral("the path names another file than the one read"));
+    }
     if (target->existed && !S_ISREG(target->before.st_mode))
-        return fail(errorText, QStringLiteral("not a regular file"));
+        return fail(failure, Kind::Failed, QStringLiteral("not a regular file"));
+    if (target->existed && (target->before.st_mode & 0222) == 0)
+        return fail(failure, Kind::Denied, QStringLiteral("read-only file"));
     return true;
 }
 
-// Writing in place: only for files that must keep their inode (other hard links) or whose folder
-// does not let us create a sibling. The content is complete before the first byte is written.
-bool writeInPlace(const Target& target, QByteArrayView content, const timespec* modificationTime, QString* errorText) {
-    const int fd = ::open(target.path.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errorText, reason("open", errno));
-    int error = 0;
-    bool ok = writeAll(fd, content, &error);
-    if (ok && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
-        error = errno;
-        ok = false;
-    }
-    ok = finishFile(fd, ok, modificationTime, true, &error);
-    return ok ? true : fail(errorText, reason("write", error));
+bool memberOf(gid_t group) {
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) != groups.begin() + std::max(got, 0);
 }
 
-bool mustWriteInPlace(const Target& target) { return target.existed && target.before.st_nlink > 1; }
+// A new inode can carry the file's owner and group only where we may give them.
+bool canKeepOwnership(const struct stat& st) {
+    if (::geteuid() == 0)
+        return true;
+    return st.st_uid == ::geteuid() && memberOf(st.st_gid);
+}
+
+// Removes temporaries a killed write of this same file left behind: ours by name, by owner and
+// by age. Each folder is read once per process.
+void removeLeftovers(const QByteArray& targetPath) {
+    static std::mutex lock;
+    static QHash<QByteArray, QHash<QByteArray, QList<QByteArray>>> byFolder; // folder -> name -> leftovers
+    const qsizetype slash = targetPath.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? targetPath.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    const QByteArray name = targetPath.mid(slash + 1);
+    std::lock_guard guard(lock);
+    auto found = byFolder.find(folder);
+    if (found == byFolder.end()) {
+        QHash<QByteArray, QList<QByteArray>> leftovers;
+        if (DIR* dir = ::opendir(folder.constData())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const QByteArray entryName(entry->d_name);
+                const qsizetype mark = entryName.lastIndexOf(".qx-");
+                if (mark <= 0 || entryName.size() != mark + 4 + 6)
+                    continue;
+                // ".name.qx-XXXXXX", or "name.qx-XXXXXX" from earlier versions.
+                QByteArray base = entryName.left(mark);
+                if (base.startsWith('.') && base.size() > 1)
+                    leftovers[base.mid(1)].append(entryName);
+                leftovers[base].append(entryName);
+            }
+            ::closedir(dir);
+        }
+        found = byFolder.insert(folder, leftovers);
+    }
+    const QList<QByteArray> candidates = found->take(name);
+    for (const QByteArray& candidate : candidates) {
+        const QByteArray full = folder + '/' + candidate;
+        struct stat st {};
+        if (::lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_mtime < g_processStart)
+            ::unlink(full.constData());
+    }
+}
+
+QByteArray temporaryTemplate(const QByteArray& targetPath) {
+    const qsizetype slash = targetPath.lastIndexOf('/');
+    return targetPath.left(slash + 1) + '.' + targetPath.mid(slash + 1) + ".qx-XXXXXX";
+}
+
+// Copies the extended attributes (ACLs among them) of `from` to the open new file. False when
+// one of them cannot be set: the new inode would lose it.
+bool copyExtendedAttributes(const QByteArray& from, int to) {
+    ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+    if (size <= 0)
+        return size == 0 || errno == ENOTSUP;
+    QByteArray names(size, '\0');
+    size = ::listxattr(from.constData(), names.data(), static_cast<size_t>(size));
+    if (size < 0)
+        return false;
+    names.resize(size);
+    for (const QByteArray& attribute : names.split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        const ssize_t length = ::getxattr(from.constData(), attribute.constData(), nullptr, 0);
+        if (length < 0)
+            continue; // not ours to read: not ours to lose either
+        QByteArray value(length, '\0');
+        const ssize_t got = ::getxattr(from.constData(), attribute.constData(), value.data(), value.size());
+        if (got < 0 || ::fsetxattr(to, attribute.constData(), value.constData(), static_cast<size_t>(got), 0) != 0)
+            return false;
+    }
+    return true;
+}
 
 enum class Temporary { Written, UseInPlace, Failed };
 
-// The new content in a sibling temporary file with the file's mode and owner.
-Temporary writeTemporary(const Target& target, QByteArrayView content, const timespec* modificationTime, bool sync,
-                         QByteArray* temporary, QString* errorText) {
-    *temporary = target.path + ".qx-XXXXXX";
-    const int fd = ::mkstemp(temporary->data());
+// The new content in a hidden sibling temporary file with the file's owner, group, extended
+// attributes and mode, set in that order: a change of owner clears setuid and setgid, and so does
+// writing, so the mode comes last.
+Temporary writeTemporary(const Target& target, ContentSource& source, const WriteOptions& options, bool sync,
+                         QByteArray* temporary, WriteFailure* failure) {
+    if (target.existed && !canKeepOwnership(target.before))
+        return Temporary::UseInPlace;
+    removeLeftovers(target.path);
+    *temporary = temporaryTemplate(target.path);
+    const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         // A folder we may not create files in, but a file we may write: write it in place.
         if (target.existed && (error == EACCES || error == EPERM || error == EROFS) &&
             ::access(target.path.constData(), W_OK) == 0)
             return Temporary::UseInPlace;
-        fail(errorText, reason("create", error));
+        fail(failure, kindOf(error), reason("create", error));
         return Temporary::Failed;
     }
-    int error = 0;
-    bool ok = true;
-    const mode_t mode = target.existed ? (target.before.st_mode & 07777) : static_cast<mode_t>(0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0) {
-        error = errno;
-        ok = false;
-    }
-    // Keep the owner where we are allowed to; an unprivileged user cannot give files away, and
-    // then the file simply belongs to whoever changed it, as with any editor.
-    if (ok && target.existed && (target.before.st_uid != ::geteuid() || target.before.st_gid != ::getegid()))
-        (void)::fchown(fd, target.before.st_uid, target.before.st_gid);
-    if (ok)
-        ok = writeAll(fd, content, &error);
-    if (!finishFile(fd, ok, modificationTime, sync, &error)) {
+    auto giveUp = [&](Temporary result) {
+        ::close(fd);
         ::unlink(temporary->constData());
-        fail(errorText, reason("write", error));
+        return result;
+    };
+    if (target.existed) {
+        const uid_t uid = target.before.st_uid == ::geteuid() ? static_cast<uid_t>(-1) : target.before.st_uid;
+        const gid_t gid = target.before.st_gid == ::getegid() ? static_cast<gid_t>(-1) : target.before.st_gid;
+        if ((uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1)) && ::fchown(fd, uid, gid) != 0)
+            return giveUp(Temporary::UseInPlace);
+        if (!copyExtendedAttributes(target.path, fd))
+            return giveUp(Temporary::UseInPlace);
+    }
+    int error = 0;
+    QString sourceError;
+    if (!writeAll(fd, source, &error, &sourceError)) {
+        fail(failure, kindOf(error), sourceError.isEmpty() ? reason("write", error) : sourceError);
+        return giveUp(Temporary::Failed);
+    }
+    const mode_t mode = target.existed ? (target.before.st_mode & 07777)
+                                       : options.createMode.value_or(static_cast<mode_t>(0666 & ~currentUmask()));
+    bool ok = ::fchmod(fd, mode) == 0;
+    if (ok && options.modificationTime) {
+        const timespec times[2] = {{0, UTIME_OMIT}, *options.modificationTime};
+        ok = ::futimens(fd, times) == 0;
+    }
+    if (ok && sync)
+        ok = ::fdatasync(fd) == 0;
+    if (!ok) {
+        error = errno;
+        fail(failure, kindOf(error), reason("write", error));
+        return giveUp(Temporary::Failed);
+    }
+    if (::close(fd) != 0) {
+        error = errno;
+        ::unlink(temporary->constData());
+        fail(failure, kindOf(error), reason("write", error));
         return Temporary::Failed;
     }
     return Temporary::Written;
 }
 
-} // namespace
+// The path still names the file that was there when the write began.
+bool stillSameFile(const QByteArray& path, const FileIdentity& identity, bool existed) {
+    struct stat now {};
+    if (::stat(path.constData(), &now) != 0)
+        return !existed && errno == ENOENT;
+    return existed && now.st_dev == identity.device && now.st_ino == identity.inode;
+}
 
-bool replaceFileContent(const QString& path, QByteArrayView content, QString* errorText) {
-    Target target;
-    if (!resolveTarget(path, &target, errorText))
+bool writeInPlace(const Target& target, ContentSource& source, const WriteOptions& options, WriteFailure* failure) {
+    const int fd = ::open(target.path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(failure, kindOf(errno), reason("open", errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != target.before.st_dev ||
+        st.st_ino != target.before.st_ino) {
+        ::close(fd);
+        return fail(failure, Kind::Changed, QStringLiteral("the path names another file than the one read"));
+    }
+    QString errorText;
+    const timespec* time = options.modificationTime ? &*options.modificationTime : nullptr;
+    const InPlaceResult result =
+        writeInPlaceJournaled(fd, target.path, target.before, source, time, options.beforeCommit, &errorText);
+    ::close(fd);
+    switch (result) {
+    case InPlaceResult::Written:
+        return true;
+    case InPlaceResult::Unchanged:
+        return fail(failure, Kind::Failed, errorText);
+    case InPlaceResult::Torn:
+        break;
+    }
+    return fail(failure, Kind::Torn, errorText);
+}
+
+// A test may stop a write dead (as a kill would) or fail it before the rename.
+bool temporaryFault(const QByteArray& temporary, WriteFailure* failure) {
+    switch (writeFaultAt(WriteStep::TemporaryWritten)) {
+    case WriteFault::None:
         return false;
-    if (mustWriteInPlace(target))
-        return writeInPlace(target, content, nullptr, errorText);
+    case WriteFault::Crash:
+        return !fail(failure, Kind::Failed, QStringLiteral("stopped"));
+    case WriteFault::Fail:
+        ::unlink(temporary.constData());
+        return !fail(failure, Kind::Failed, reason("write", ENOSPC));
+    }
+    return false;
+}
+
+bool replaceContent(const QString& path, ContentSource& source, const WriteOptions& options, WriteFailure* failure) {
+    Target target;
+    if (!resolveTarget(path, options, &target, failure))
+        return false;
+    if (target.existed && target.before.st_nlink > 1)
+        return writeInPlace(target, source, options, failure);
     QByteArray temporary;
-    switch (writeTemporary(target, content, nullptr, true, &temporary, errorText)) {
+    switch (writeTemporary(target, source, options, true, &temporary, failure)) {
     case Temporary::UseInPlace:
-        return writeInPlace(target, content, nullptr, errorText);
+        return writeInPlace(target, source, options, failure);
     case Temporary::Failed:
         return false;
     case Temporary::Written:
         break;
     }
+    if (temporaryFault(temporary, failure))
+        return false;
+    const FileIdentity identity{target.before.st_dev, target.before.st_ino};
+    if (!stillSameFile(target.path, identity, target.existed)) {
+        ::unlink(temporary.constData());
+        return fail(failure, Kind::Changed, QStringLiteral("the file was replaced while it was being written"));
+    }
+    if (options.beforeCommit && !options.beforeCommit()) {
+        ::unlink(temporary.constData());
+        return fail(failure, Kind::Failed, QStringLiteral("the backup index cannot be written"));
+    }
     if (::rename(temporary.constData(), target.path.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        return fail(errorText, reason("rename", error));
+        return fail(failure, kindOf(error), reason("rename", error));
     }
     return true;
+}
+
+} // namespace
+
+bool replaceFileContent(const QString& path, QByteArrayView content, QString* errorText) {
+    WriteFailure failure;
+    if (replaceFileContent(path, content, WriteOptions{}, &failure))
+        return true;
+    if (errorText)
+        *errorText = failure.text;
+    return false;
+}
+
+bool replaceFileContent(const QString& path, QByteArrayView content, const WriteOptions& options,
+                        WriteFailure* failure) {
+    BytesSource source(content);
+    return replaceContent(path, source, options, failure);
+}
+
+bool replaceFileFromDevice(const QString& path, QIODevice& source, qint64 length, const WriteOptions& options,
+                           WriteFailure* failure) {
+    if (source.isSequential())
+        return fail(failure, Kind::Failed, QStringLiteral("the source cannot be read at random"));
+    DeviceSource device(source, length);
+    return replaceContent(path, device, options, failure);
 }
 
 ReplaceBatch::~ReplaceBatch() {
@@ -188,21 +425,37 @@ ReplaceBatch::~ReplaceBatch() {
 
 ReplaceBatch::Added ReplaceBatch::add(const QString& path, QByteArrayView content, const timespec* modificationTime,
                                       int tag, QString* errorText) {
+    WriteOptions options;
+    if (modificationTime)
+        options.modificationTime = *modificationTime;
+    WriteFailure failure;
+    const Added added = add(path, content, options, tag, &failure);
+    if (added == Added::Failed && errorText)
+        *errorText = failure.text;
+    return added;
+}
+
+ReplaceBatch::Added ReplaceBatch::add(const QString& path, QByteArrayView content, const WriteOptions& options,
+                                      int tag, WriteFailure* failure) {
+    BytesSource source(content);
     Target target;
-    if (!resolveTarget(path, &target, errorText))
+    if (!resolveTarget(path, options, &target, failure))
         return Added::Failed;
-    if (mustWriteInPlace(target))
-        return writeInPlace(target, content, modificationTime, errorText) ? Added::Written : Added::Failed;
+    if (target.existed && target.before.st_nlink > 1)
+        return writeInPlace(target, source, options, failure) ? Added::Written : Added::Failed;
     QByteArray temporary;
-    switch (writeTemporary(target, content, modificationTime, false, &temporary, errorText)) {
+    switch (writeTemporary(target, source, options, false, &temporary, failure)) {
     case Temporary::UseInPlace:
-        return writeInPlace(target, content, modificationTime, errorText) ? Added::Written : Added::Failed;
+        return writeInPlace(target, source, options, failure) ? Added::Written : Added::Failed;
     case Temporary::Failed:
         return Added::Failed;
     case Temporary::Written:
         break;
     }
-    m_pending.append({path, target.path, temporary, tag});
+    if (temporaryFault(temporary, failure))
+        return Added::Failed;
+    m_pending.append({path, target.path, temporary, {target.before.st_dev, target.before.st_ino}, target.existed,
+                      options.beforeCommit, tag});
     m_files.insert(QFileInfo(path).canonicalFilePath());
     m_bytes += content.size();
     return Added::Queued;
@@ -234,12 +487,35 @@ QList<ReplaceBatch::Failure> ReplaceBatch::commit() {
     for (const Pending& p : m_pending) {
         struct stat st {};
         int error = ::stat(p.temporary.constData(), &st) == 0 ? flushed.value(st.st_dev) : errno;
-        if (error == 0 && ::rename(p.temporary.constData(), p.target.constData()) != 0)
+        Failure failed{p.tag, p.path, {}, kindOf(error)};
+        if (error == 0 && !stillSameFile(p.target, p.identity, p.existed)) {
+            failed.kind = Kind::Changed;
+            failed.errorText = QStringLiteral("the file was replaced while it was being written");
+        } else if (error == 0 && p.beforeCommit && !p.beforeCommit()) {
+            failed.kind = Kind::Failed;
+            failed.errorText = QStringLiteral("the backup index cannot be written");
+        } else if (error == 0 && ::rename(p.temporary.constData(), p.target.constData()) != 0) {
             error = errno;
-        if (error != 0) {
-            ::unlink(p.temporary.constData());
-            failures.append({p.tag, p.path, reason("write", error)});
+            failed.kind = kindOf(error);
         }
+        if (error != 0 || !failed.errorText.isEmpty()) {
+            ::unlink(p.temporary.constData());
+            if (failed.errorText.isEmpty())
+                failed.errorText = reason("write", error);
+            failures.append(failed);
+        }
+    }
+    m_pending.clear();
+    m_files.clear();
+    m_bytes = 0;
+    return failures;
+}
+
+QList<ReplaceBatch::Failure> ReplaceBatch::abandon(const QString& reasonText) {
+    QList<Failure> failures;
+    for (const Pending& p : m_pending) {
+        ::unlink(p.temporary.constData());
+        failures.append({p.tag, p.path, reasonText, Kind::Failed});
     }
     m_pending.clear();
     m_files.clear();

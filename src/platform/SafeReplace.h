@@ -7,17 +7,66 @@
 #include <QString>
 
 #include <ctime>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+class QIODevice;
 
 namespace quorvex::platform {
 
+// The device and inode a file had when it was read.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Why a write did not happen. The file keeps its old content unless `kind` is Torn.
+struct WriteFailure {
+    enum class Kind {
+        None,
+        Denied,  // no permission, read-only file or file system
+        Changed, // the path names another file than the one that was read
+        Failed,  // an I/O error such as a full disk; the old content is kept
+        Torn,    // an in-place write failed and the old bytes could not be put back; the
+                 // journal in the data folder still holds them and the next start restores them
+    };
+    Kind kind = Kind::None;
+    QString text; // a readable reason
+};
+
+// What a write must check and keep beyond the content.
+struct WriteOptions {
+    // The file the content was read from; the write refuses (Changed) when the path now names
+    // another file.
+    std::optional<FileIdentity> expected;
+    // The mode of a file that does not exist yet; default 0666 minus the umask.
+    std::optional<mode_t> createMode;
+    // The modification time the file shows afterwards.
+    std::optional<timespec> modificationTime;
+    // Runs right before the new content takes the file's place (the rename, or the first byte
+    // overwritten in place); false stops the write and the file keeps its old content.
+    std::function<bool()> beforeCommit;
+};
+
 // Replaces the whole content of an existing or new file so that, whatever happens (crash, full
 // disk), the path holds either the complete old content or the complete new one. The new content
-// goes to a sibling temporary file first, is flushed to disk and then renamed over the path; the
-// file keeps its permissions and, where we may set it, its owner. A file with several hard links
-// is written in place instead (renaming would split it from its other names), but only after the
-// new content is complete in memory. Returns false with a readable reason on failure; the file is
-// then unchanged.
+// goes to a hidden sibling temporary file (".name.qx-XXXXXX") with the file's owner, group,
+// extended attributes (ACLs among them) and mode, is flushed to disk and then renamed over the
+// path. Where that would change the file's identity or lose what it carries (other hard links, a
+// folder we may not create files in, an owner or group we may not give the copy) it is written in
+// place instead, through a journal in the data folder (WriteJournal.h). A file without any write
+// permission bit is read-only, for root too. Returns false with a readable reason on failure; the
+// file is then unchanged.
 bool replaceFileContent(const QString& path, QByteArrayView content, QString* errorText = nullptr);
+bool replaceFileContent(const QString& path, QByteArrayView content, const WriteOptions& options,
+                        WriteFailure* failure);
+
+// The same safe replacement with content streamed from `source` (its next `length` bytes), for
+// content too large to hold in memory. A source that ends early or fails leaves the file as it was.
+bool replaceFileFromDevice(const QString& path, QIODevice& source, qint64 length, const WriteOptions& options,
+                           WriteFailure* failure);
 
 // The same replacement for many files, with one flush to disk per file system for all of them
 // instead of one per file: each new content is written next to its file at once, and commit()
@@ -32,11 +81,12 @@ public:
 
     enum class Added {
         Queued,  // waits for commit()
-        Written, // had to be written in place (hard links, locked folder): done already
-        Failed,  // nothing changed; errorText says why
+        Written, // had to be written in place (hard links, locked folder, owner): done already
+        Failed,  // nothing changed; the failure says why
     };
-    // `modificationTime`, when given, is the time the file shows afterwards. `tag` comes back
-    // with a failure of commit().
+    // `tag` comes back with a failure of commit().
+    Added add(const QString& path, QByteArrayView content, const WriteOptions& options, int tag,
+              WriteFailure* failure);
     Added add(const QString& path, QByteArrayView content, const timespec* modificationTime, int tag,
               QString* errorText = nullptr);
 
@@ -44,10 +94,14 @@ public:
         int tag = 0;
         QString path;
         QString errorText;
+        WriteFailure::Kind kind = WriteFailure::Kind::Failed;
     };
     // Flushes and renames everything queued; the files that could not be replaced keep their
     // old content and are listed.
     QList<Failure> commit();
+    // Gives up everything queued (the temporaries go); each file keeps its old content and is
+    // listed with `reason`.
+    QList<Failure> abandon(const QString& reason);
 
     int size() const { return static_cast<int>(m_pending.size()); }
     qint64 bytes() const { return m_bytes; }
@@ -59,6 +113,9 @@ private:
         QString path;
         QByteArray target;
         QByteArray temporary;
+        FileIdentity identity; // of the file the temporary replaces
+        bool existed = false;
+        std::function<bool()> beforeCommit;
         int tag = 0;
     };
     QList<Pending> m_pending;
