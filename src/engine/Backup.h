@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QList>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 
 namespace quorvex::engine {
@@ -40,8 +41,9 @@ QByteArray backupRecordStart(const QString& path);
 QString backupCopyName(const QString& path, bool versioned);
 
 // ---------------------------------------------------------------------------------------------
-// The common backup file of one run. Opened at the start of the run (on the worker thread),
-// filled by the per-file work and closed at the end of the run.
+// The common backup file of one run, with its index beside it (see BackupIndex.h). Opened at the
+// start of the run (on the worker thread), filled by the per-file work and closed at the end of
+// the run. Both files are private to the user (mode 0600).
 class CommonBackupFile {
 public:
     CommonBackupFile() = default;
@@ -49,34 +51,60 @@ public:
     CommonBackupFile(const CommonBackupFile&) = delete;
     CommonBackupFile& operator=(const CommonBackupFile&) = delete;
 
-    // Clears the read-only bit of an existing file and opens it for writing without emptying it
-    // (creates it, and its folder, when missing). Only one program may hold it open for writing
-    // at a time. False with a reason when it cannot be opened.
+    // Makes an existing file writable and private again and opens it for writing without
+    // emptying it (creates it, and its folder, when missing); the same for its index. Only one
+    // program may hold it open for writing at a time. False with a reason when it cannot be
+    // opened.
     bool open(const QString& fileName, QString* errorText = nullptr);
     bool isOpen() const;
     void close();
-    QString fileName() const { return m_file.fileName(); }
+    QString fileName() const { return m_fileName; }
 
     // The run wrote its header line (and so at least one record) into the file.
     bool headerWritten() const { return m_headerWritten; }
 
-    // Called before every text file of the run: empties the file until the run's first record
-    // is written, so it holds only this run's records; afterwards it does nothing.
+    // Called before every text file of the run: empties the file and its index until the run's
+    // first record is written, so they hold only this run's records; afterwards it does nothing.
     void prepareForTextFile();
 
     // Appends one record: `path` and its `content` before the change, with the header line in
-    // front of the run's first record. On failure the file is cut back to where it was, so no
-    // half record stays behind, and false is returned with a reason.
+    // front of the run's first record; then its index entry. On failure both files are cut back
+    // to where they were, so no half record stays behind, and false is returned with a reason.
     bool appendRecord(const QString& path, QByteArrayView content, QString* errorText = nullptr);
+    // The id of the record appended last (-1 before the first), for markCommitting().
+    int lastRecordId() const { return m_lastId; }
+
+    // Marks a record as one whose file is about to get its new content, and flushes the record
+    // and the mark to disk. Called right before the new content is put in place: a restore puts
+    // back only marked records. False when the mark cannot be written or flushed. Without
+    // `flush` the mark is only written (it survives a killed process); a batch of files then
+    // calls sync() once before any of them is renamed.
+    bool markCommitting(int recordId, bool flush = true);
+
+    // Flushes the backup file and its index to disk. False when they are not open or a flush
+    // fails.
+    bool sync();
 
 private:
+    bool writeIndex(QByteArrayView bytes, QString* errorText);
+    bool cutIndex(qint64 size);
+    bool syncData(QString* errorText);
+
     QFile m_file;
+    QString m_fileName;
+    int m_index = -1; // the index's descriptor
+    qint64 m_indexSize = 0;
     bool m_headerWritten = false;
+    int m_lastId = -1;
+    QSet<int> m_committed;
+    bool m_dataUnsynced = false;
 };
 
 // ---------------------------------------------------------------------------------------------
 // The copy next to the file: writes `content` to backupCopyName(path, versioned), replacing an
 // existing copy completely. The copy is either the old one or the complete new one, never a mix.
+// It is no more readable than the file itself: a new copy gets the file's permission bits, an
+// existing one loses those the file does not have.
 bool writeBackupCopy(const QString& path, bool versioned, QByteArrayView content,
                      QString* errorText = nullptr);
 

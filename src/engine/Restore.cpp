@@ -1,14 +1,18 @@
 #include "engine/Restore.h"
 
+#include "core/Printable.h"
 #include "engine/Backup.h"
+#include "engine/BackupIndex.h"
+#include "engine/RestorePlan.h"
 #include "platform/SafeReplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QCryptographicHash>
 #include <QStringDecoder>
 #include <algorithm>
+#include <optional>
 
 namespace quorvex::engine {
 
@@ -17,14 +21,12 @@ namespace {
 constexpr qint64 kBlockSize = 1 << 20;
 // Far longer than any path can be; a longer "name" is content that happens to hold a signature.
 constexpr qint64 kMaxNameBytes = 128 * 1024;
-// Records up to this size are restored from memory; larger ones are streamed.
-constexpr qint64 kInMemoryRecord = qint64(64) << 20;
 constexpr int kListedPaths = 24;
 
 // A forward-only window over a file, so that a backup of any size is read block by block.
 class FileWindow {
 public:
-    explicit FileWindow(QFile& file) : m_file(file) {}
+    FileWindow(QFile& file, qint64 start) : m_file(file), m_start(start) {}
 
     qint64 start() const { return m_start; }
     qint64 end() const { return m_start + m_bytes.size(); }
@@ -106,47 +108,113 @@ NameRead readName(FileWindow& w, qint64 nameStart) {
     }
 }
 
-// Writes one record's content back to its path; the file is either replaced completely or
-// left as it was.
-bool restoreRecord(QFile& backup, const BackupRecord& record, QString* errorText) {
-    const QString truncated = QStringLiteral("the backup file ends before the end of this record");
-    if (!backup.seek(record.contentOffset)) {
-        *errorText = backup.errorString();
-        return false;
+const QString kTruncated = QStringLiteral("the backup file ends before the end of this record");
+const QString kChanged = QStringLiteral("the backup record changed after it was checked");
+
+// A record's content as a device of its own (random access, as the safe replacement reads it),
+// for content streamed to its file. With the index's hash, the read that completes a pass over
+// the content in order fails unless the whole record still hashes the same, so that a backup
+// changed since it was checked is not written out.
+class RecordContent : public QIODevice {
+public:
+    RecordContent(QFile& backup, qint64 offset, qint64 length, std::optional<QByteArray> recordStart,
+                  const QByteArray& expected)
+        : m_backup(backup), m_offset(offset), m_length(length), m_recordStart(std::move(recordStart)),
+          m_expected(expected), m_hash(kBackupRecordHash) {}
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_length; }
+    // Why the content could not be read whole; empty when it could.
+    const QString& failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 at = pos();
+        const qint64 n = std::min(maxSize, m_length - at);
+        if (n <= 0) return 0;
+        if (!m_backup.seek(m_offset + at)) return fail(m_backup.errorString());
+        const qint64 got = m_backup.read(data, n);
+        if (got != n) return fail(got < 0 ? m_backup.errorString() : kTruncated);
+        if (m_recordStart) {
+            if (at == 0) {
+                m_hash.reset();
+                m_hash.addData(*m_recordStart);
+                m_hashed = 0;
+            }
+            if (at == m_hashed) {
+                m_hash.addData(QByteArrayView(data, got));
+                m_hashed += got;
+                if (m_hashed == m_length && m_hash.result() != m_expected) return fail(kChanged);
+            }
+        }
+        return got;
     }
-    if (record.contentLength <= kInMemoryRecord) {
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 fail(const QString& why) {
+        m_failure = why;
+        setErrorString(why);
+        return -1;
+    }
+
+    QFile& m_backup;
+    qint64 m_offset;
+    qint64 m_length;
+    std::optional<QByteArray> m_recordStart; // known when the record is checked against its hash
+    QByteArray m_expected;
+    QCryptographicHash m_hash;
+    qint64 m_hashed = -1; // the content is hashed in order up to here
+    QString m_failure;
+};
+
+// Writes one record's content back to its path; the file is either replaced completely or
+// left as it was. A record known from the index is written only while it still matches it.
+bool restoreRecord(QFile& backup, const BackupRecord& record, const std::optional<platform::FileIdentity>& current,
+                   const RestoreLimits& limits, QString* errorText) {
+    const auto readError = [&] { return backup.error() != QFileDevice::NoError ? backup.errorString() : kTruncated; };
+    std::optional<QByteArray> recordStart;
+    if (record.indexed) {
+        const qint64 startSize = record.contentOffset - record.recordOffset;
+        if (!backup.seek(record.recordOffset)) {
+            *errorText = backup.errorString();
+            return false;
+        }
+        recordStart = backup.read(startSize);
+        if (recordStart->size() != startSize) {
+            *errorText = readError();
+            return false;
+        }
+    }
+
+    platform::WriteOptions options;
+    options.expected = current;
+    platform::WriteFailure failure;
+    bool written = false;
+    if (record.contentLength <= limits.inMemoryRecord) {
+        if (!backup.seek(record.contentOffset)) {
+            *errorText = backup.errorString();
+            return false;
+        }
         const QByteArray content = backup.read(record.contentLength);
         if (content.size() != record.contentLength) {
-            *errorText = backup.error() != QFileDevice::NoError ? backup.errorString() : truncated;
+            *errorText = readError();
             return false;
         }
-        return platform::replaceFileContent(record.path, content, errorText);
-    }
-    // Too large to hold in memory: stream it into a sibling temporary file renamed over the path.
-    QSaveFile out(record.path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *errorText = out.errorString();
-        return false;
-    }
-    for (qint64 left = record.contentLength; left > 0;) {
-        const QByteArray block = backup.read(std::min(left, kBlockSize));
-        if (block.isEmpty()) {
-            *errorText = backup.error() != QFileDevice::NoError ? backup.errorString() : truncated;
-            out.cancelWriting();
+        if (recordStart && backupRecordHash(*recordStart, content) != record.hash) {
+            *errorText = kChanged;
             return false;
         }
-        if (out.write(block) != block.size()) {
-            *errorText = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        left -= block.size();
+        written = platform::replaceFileContent(record.path, content, options, &failure);
+    } else {
+        // Too large to hold in memory: streamed into the file's safe replacement.
+        RecordContent content(backup, record.contentOffset, record.contentLength, recordStart, record.hash);
+        content.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        written = platform::replaceFileFromDevice(record.path, content, record.contentLength, options, &failure);
+        if (!written && !content.failure().isEmpty()) failure.text = content.failure();
     }
-    if (!out.commit()) {
-        *errorText = out.errorString();
-        return false;
-    }
-    return true;
+    if (!written) *errorText = failure.text;
+    return written;
 }
 
 LocalText sameInBoth(const QString& text) {
@@ -155,17 +223,16 @@ LocalText sameInBoth(const QString& text) {
 
 } // namespace
 
-BackupScan scanBackupFile(const QString& fileName, const ScanProgress& progress) {
+BackupScan scanBackupFile(const QString& fileName, const ScanProgress& progress, qint64 from, int limit) {
     BackupScan scan;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || (from > 0 && !file.seek(from))) {
         scan.errorText = file.errorString();
         return scan;
     }
     scan.fileSize = file.size();
 
-    FileWindow w(file);
-    qint64 from = 0;
+    FileWindow w(file, from);
     qint64 lastEnd = -1; // where the last record's content ends when not at the end of the file
     for (;;) {
         const qint64 signature = findSignature(w, from);
@@ -175,7 +242,7 @@ BackupScan scanBackupFile(const QString& fileName, const ScanProgress& progress)
             from = name.next;
             continue;
         }
-        if (scan.records.size() == kMaxRestoredRecords) {
+        if (scan.records.size() >= limit) {
             scan.moreRecords = true;
             lastEnd = signature;
             break;
@@ -183,7 +250,10 @@ BackupScan scanBackupFile(const QString& fileName, const ScanProgress& progress)
         if (!scan.records.isEmpty())
             scan.records.last().contentLength = signature - scan.records.last().contentOffset;
         if (progress) progress(signature);
-        scan.records.append({name.path, name.next, 0});
+        BackupRecord record;
+        record.path = name.path;
+        record.contentOffset = name.next;
+        scan.records.append(record);
         from = name.next;
     }
     if (w.failed()) {
@@ -220,7 +290,7 @@ RestoreQuestion restoreQuestion(const QList<BackupRecord>& records, bool english
     return q;
 }
 
-RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host) {
+RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host, const RestoreLimits& limits) {
     RestoreOutcome outcome;
     // The host lets the window process events between files; a second click must not start a
     // second restore over the first.
@@ -243,64 +313,81 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host) {
               QStringLiteral("Checking backup file, this may take a while ...")},
              true);
     host.showProgress(QFileInfo(fileName).size());
-    const BackupScan scan =
-        scanBackupFile(fileName, [&host](qint64 position) { host.setProgress(position); });
-    if (!scan.ok) {
+    const RestorePlan plan = planRestore(fileName, [&host](qint64 position) { host.setProgress(position); });
+    if (!plan.ok) {
         host.hideProgress();
         host.message({QStringLiteral("Soubor se zálohou (") + fileName + QStringLiteral(") nelze přečíst: ") +
-                          scan.errorText,
+                          plan.errorText,
                       QStringLiteral("Cannot read the backup file (") + fileName + QStringLiteral("): ") +
-                          scan.errorText});
+                          plan.errorText});
         return outcome;
     }
-    if (scan.records.isEmpty()) {
+    if (plan.found == 0) {
         host.hideProgress();
         host.message({QStringLiteral("Nebyla nalezena žádná záloha"), QStringLiteral("No backup found")});
         return outcome;
     }
 
-    const QList<BackupRecord>& records = scan.records;
-    const QString count = QString::number(records.size());
-    outcome.records = int(records.size());
-    host.log({QStringLiteral("záložní soubor obsahuje ") + count + QStringLiteral(" souborů"),
-              QStringLiteral("the backup contains ") + count + QStringLiteral(" files")},
+    outcome.records = plan.found;
+    outcome.skipped = int(plan.skipped.size());
+    const QString found = QString::number(plan.found);
+    host.log({QStringLiteral("záložní soubor obsahuje ") + found + QStringLiteral(" souborů"),
+              QStringLiteral("the backup contains ") + found + QStringLiteral(" files")},
              true);
-
-    const RestoreQuestion question = restoreQuestion(records, host.english());
-    host.hideProgress();
-    outcome.asked = true;
-    Question dialog;
-    dialog.caption = question.caption;
-    dialog.text = question.text;
-    dialog.height = question.height;
-    dialog.buttons = question.buttons; // "Ano", "Ne" in both languages, on Yes and No
-    dialog.kind = Question::Kind::Confirmation;
-    dialog.standardButtons = Question::Yes | Question::No;
-    if (host.ask(dialog) != 1) return outcome;
-    outcome.accepted = true;
-
-    host.showProgress(records.size());
-    QFile backup(fileName);
-    const bool opened = backup.open(QIODevice::ReadOnly);
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const BackupRecord& record = records[i];
-        const QString n = QString::number(i + 1);
-        host.log({QStringLiteral("obnovuji ") + n + QLatin1Char(' ') + record.path + QStringLiteral("..."),
-                  QStringLiteral("restoring ") + n + QLatin1Char(' ') + record.path + QStringLiteral("...")},
+    for (const SkippedRecord& skip : plan.skipped)
+        host.log({QStringLiteral("přeskakuji ") + printable(skip.path) + QStringLiteral(": ") + skip.reason.cs,
+                  QStringLiteral("skipping ") + printable(skip.path) + QStringLiteral(": ") + skip.reason.en},
                  true);
-        host.setProgress(i + 1);
-        host.processEvents();
-        QString error = opened ? QString() : backup.errorString();
-        if (opened && restoreRecord(backup, record, &error)) {
-            ++outcome.restored;
-        } else {
+
+    const QList<BackupRecord>& records = plan.toRestore;
+    if (!records.isEmpty()) {
+        const RestoreQuestion question = restoreQuestion(records, host.english());
+        host.hideProgress();
+        outcome.asked = true;
+        Question dialog;
+        dialog.caption = question.caption;
+        dialog.text = question.text;
+        dialog.height = question.height;
+        dialog.buttons = question.buttons; // "Ano", "Ne" in both languages, on Yes and No
+        dialog.kind = Question::Kind::Confirmation;
+        dialog.standardButtons = Question::Yes | Question::No;
+        if (host.ask(dialog) != 1) return outcome;
+        outcome.accepted = true;
+
+        host.showProgress(records.size());
+        QFile backup(fileName);
+        const bool opened = backup.open(QIODevice::ReadOnly);
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const BackupRecord& record = records[i];
+            const QString n = QString::number(i + 1);
+            host.log({QStringLiteral("obnovuji ") + n + QLatin1Char(' ') + record.path + QStringLiteral("..."),
+                      QStringLiteral("restoring ") + n + QLatin1Char(' ') + record.path + QStringLiteral("...")},
+                     true);
+            host.setProgress(i + 1);
+            host.processEvents();
+            // The path is checked again: the question may have been open for a long time.
+            std::optional<platform::FileIdentity> current;
+            const std::optional<LocalText> refused = refusedRestorePath(record, &current);
+            LocalText why;
+            if (!opened) {
+                why = sameInBoth(backup.errorString());
+            } else if (refused) {
+                why = *refused;
+            } else {
+                QString error;
+                if (restoreRecord(backup, record, current, limits, &error)) {
+                    ++outcome.restored;
+                    continue;
+                }
+                why = sameInBoth(error);
+            }
             ++outcome.failed;
-            host.log({QStringLiteral(" NELZE ZAPSAT: ") + error, QStringLiteral(" CANNOT WRITE: ") + error},
-                     false);
+            host.log({QStringLiteral(" NELZE ZAPSAT: ") + why.cs, QStringLiteral(" CANNOT WRITE: ") + why.en}, false);
         }
     }
 
-    if (outcome.failed == 0) {
+    const QString count = QString::number(records.size());
+    if (outcome.failed == 0 && outcome.skipped == 0) {
         host.log({QStringLiteral("úspěšně obnoveno ") + count + QStringLiteral(" souborů"),
                   QStringLiteral("successfully restored ") + count + QStringLiteral(" files")},
                  true);
@@ -308,12 +395,22 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host) {
         return outcome;
     }
     const QString restored = QString::number(outcome.restored);
-    const QString failed = QString::number(outcome.failed);
-    const LocalText summary{
-        QStringLiteral("obnoveno ") + restored + QStringLiteral(" z ") + count +
-            QStringLiteral(" souborů, ") + failed + QStringLiteral(" se nepodařilo obnovit"),
-        QStringLiteral("restored ") + restored + QStringLiteral(" of ") + count + QStringLiteral(" files, ") +
-            failed + QStringLiteral(" could not be restored")};
+    LocalText summary;
+    if (outcome.failed == 0) {
+        summary = {QStringLiteral("obnoveno ") + restored + QStringLiteral(" souborů"),
+                   QStringLiteral("restored ") + restored + QStringLiteral(" files")};
+    } else {
+        const QString failed = QString::number(outcome.failed);
+        summary = {QStringLiteral("obnoveno ") + restored + QStringLiteral(" z ") + count +
+                       QStringLiteral(" souborů, ") + failed + QStringLiteral(" se nepodařilo obnovit"),
+                   QStringLiteral("restored ") + restored + QStringLiteral(" of ") + count +
+                       QStringLiteral(" files, ") + failed + QStringLiteral(" could not be restored")};
+    }
+    if (outcome.skipped > 0) {
+        const QString skipped = QString::number(outcome.skipped);
+        summary.cs += QStringLiteral(", přeskočeno ") + skipped;
+        summary.en += QStringLiteral(", skipped ") + skipped;
+    }
     host.log(summary, true);
     host.hideProgress();
     // The log may be switched off; a partial restore must not pass unnoticed.

@@ -3,6 +3,7 @@
 #include "core/LocalText.h"
 #include "core/Question.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,13 @@ struct BackupRecord {
     QString path;
     qint64 contentOffset = 0;
     qint64 contentLength = 0;
+    // Known only from the backup's index: the record was checked against it, the whole record
+    // (from its signature at recordOffset) has this hash, and the path led to canonicalPath, links
+    // resolved, when the file was backed up.
+    bool indexed = false;
+    qint64 recordOffset = 0;
+    QByteArray hash;
+    QString canonicalPath;
     bool operator==(const BackupRecord&) const = default;
 };
 
@@ -35,12 +43,14 @@ struct BackupScan {
 // Called with the file position of every record found.
 using ScanProgress = std::function<void(qint64 position)>;
 
-// Finds the records of a backup file, reading it block by block. A record starts with the
-// signature 05 04 03 02 followed by the Base64 form of its path and CR; its content runs to the
-// next record or the end of the file. The header line and other bytes outside records are passed
-// over. A signature whose name is not the Base64 of an absolute UTF-8 path cannot have been
-// written as a record start, so it is taken as part of the content around it.
-BackupScan scanBackupFile(const QString& fileName, const ScanProgress& progress = {});
+// Finds the records of a backup file, reading it block by block from `from` on, at most `limit`
+// of them. A record starts with the signature 05 04 03 02 followed by the Base64 form of its path
+// and CR; its content runs to the next record or the end of the file. The header line and other
+// bytes outside records are passed over. A signature whose name is not the Base64 of an absolute
+// UTF-8 path cannot have been written as a record start, so it is taken as part of the content
+// around it.
+BackupScan scanBackupFile(const QString& fileName, const ScanProgress& progress = {}, qint64 from = 0,
+                          int limit = kMaxRestoredRecords);
 
 // The restore question: its text (paths separated by LF CR, at most 24 of them, then "atd...")
 // and its height, 130 + 12 per LF CR pair.
@@ -73,14 +83,22 @@ public:
 
 struct RestoreOutcome {
     int records = 0;  // records found (at most kMaxRestoredRecords)
+    int skipped = 0;  // records not offered: unfinished, damaged, never committed, refused path
     int restored = 0; // files written back
     int failed = 0;   // files that could not be written back
     bool asked = false;
     bool accepted = false;
 };
 
+struct RestoreLimits {
+    // Records up to this size are restored from memory; larger ones are streamed.
+    qint64 inMemoryRecord = qint64(64) << 20;
+};
+
 // Writes every file of the common backup file in `dataFolder` back to its path, after asking.
-// A file that cannot be written is logged and counted, and the others are still restored.
-RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host);
+// Records that cannot be trusted are skipped and named in the log before the question; the
+// question lists only the files that will be written. A file that cannot be written is logged
+// and counted, and the others are still restored.
+RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host, const RestoreLimits& limits = {});
 
 } // namespace quorvex::engine

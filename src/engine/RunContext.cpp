@@ -1,5 +1,6 @@
 #include "engine/RunContext.h"
 
+#include "core/Printable.h"
 #include "engine/Backup.h"
 #include "platform/SafeReplace.h"
 
@@ -17,27 +18,55 @@ void RunContext::writeChangedFile() {
     if (!file.changed)
         return;
     file.changed = false;
-    QString error;
-    const timespec* time = keptTime ? &*keptTime : nullptr;
+    platform::WriteOptions write;
+    write.expected = file.identity;
+    write.modificationTime = keptTime;
+    // The backup index learns that the file is about to change only once its record is safe; a
+    // restore puts back only such files.
+    CommonBackupFile* backup = state.backupMode == 1 ? state.backupFile : nullptr;
+    const int record = state.backupRecord;
+    // In a batch's commit the marks are flushed together, once, before its renames; a file
+    // written at once (in place) flushes its own.
+    platform::ReplaceBatch* inBatch = batch;
+    if (backup && record >= 0)
+        write.beforeCommit = [backup, record, inBatch] {
+            return backup->markCommitting(record, !(inBatch && inBatch->committing()));
+        };
+    platform::WriteFailure failure;
     if (batch) {
-        if (batch->add(path, file.bytes, time, batchTag, &error) != platform::ReplaceBatch::Added::Failed)
+        if (batch->add(path, file.bytes, write, batchTag, &failure) != platform::ReplaceBatch::Added::Failed)
             return;
-    } else if (platform::replaceFileContent(path, file.bytes, &error)) {
-        if (time) {
-            const timespec times[2] = {{0, UTIME_OMIT}, *time};
-            ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-        }
+    } else if (platform::replaceFileContent(path, file.bytes, write, &failure)) {
         return;
     }
-    state.fileStatus += tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
-    logSaveFailure(host, path, error);
+    state.fileStatus += QLatin1Char(' ') + writeFailureStatus(failure.kind, state.czech);
+    state.fileFailed = true;
+    logSaveFailure(host, path, failure);
 }
 
 void RunContext::markNotWritable() {
     state.fileStatus += tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
-    host.log({QStringLiteral("soubor ") + path + QStringLiteral(" nelze otevřít pro zápis: ") + file.errorText,
-              QStringLiteral("cannot open ") + path + QStringLiteral(" for writing: ") + file.errorText},
+    const QString shown = printable(path);
+    host.log({QStringLiteral("soubor ") + shown + QStringLiteral(" nelze otevřít pro zápis: ") + file.errorText,
+              QStringLiteral("cannot open ") + shown + QStringLiteral(" for writing: ") + file.errorText},
              true);
+}
+
+QString writeFailureStatus(platform::WriteFailure::Kind kind, bool czech) {
+    using Kind = platform::WriteFailure::Kind;
+    switch (kind) {
+    case Kind::Changed:
+        return czech ? QStringLiteral("změněn během nahrazování") : QStringLiteral("changed during replacement");
+    case Kind::Failed:
+        return czech ? QStringLiteral("CHYBA ZÁPISU, soubor beze změny") : QStringLiteral("WRITE ERROR, file unchanged");
+    case Kind::Torn:
+        return czech ? QStringLiteral("CHYBA ZÁPISU, původní obsah v deníku")
+                     : QStringLiteral("WRITE ERROR, original kept in the journal");
+    case Kind::None:
+    case Kind::Denied:
+        break;
+    }
+    return czech ? QStringLiteral("CHRÁNĚN PROTI ZÁPISU") : QStringLiteral("ACCESS DENIED");
 }
 
 void RunContext::showMessage(const QString& cs, const QString& en, Question::Kind kind) {
@@ -50,9 +79,18 @@ void RunContext::showMessage(const QString& cs, const QString& en, Question::Kin
     host.ask(message);
 }
 
-void logSaveFailure(ReplaceRunHost& host, const QString& path, const QString& error) {
-    host.log({QStringLiteral("soubor ") + path + QStringLiteral(" nelze uložit: ") + error,
-              QStringLiteral("cannot save ") + path + QStringLiteral(": ") + error},
+void logSaveFailure(ReplaceRunHost& host, const QString& path, const platform::WriteFailure& failure) {
+    const QString shown = printable(path);
+    if (failure.kind == platform::WriteFailure::Kind::Changed) {
+        host.log({QStringLiteral("soubor ") + shown + QStringLiteral(" byl během nahrazování změněn, nic nezapsáno: ") +
+                      failure.text,
+                  QStringLiteral("file ") + shown + QStringLiteral(" changed during replacement, nothing written: ") +
+                      failure.text},
+                 true);
+        return;
+    }
+    host.log({QStringLiteral("soubor ") + shown + QStringLiteral(" nelze uložit: ") + failure.text,
+              QStringLiteral("cannot save ") + shown + QStringLiteral(": ") + failure.text},
              true);
 }
 
@@ -60,25 +98,31 @@ void loadFileBytes(const QString& path, FileBytes& into) {
     into.readable = false;
     into.writable = false;
     into.changed = false;
+    into.identity.reset();
     into.errorText.clear();
     into.bytes.resize(0);
 
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-        into.writable = true;
-    } else {
+    // Non-blocking, so that a FIFO in the list cannot hold the run before fstat tells what it is.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         into.errorText = QString::fromLocal8Bit(std::strerror(errno));
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
+        return;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         into.errorText = S_ISDIR(st.st_mode) ? QStringLiteral("is a folder") : QStringLiteral("not a regular file");
-        into.writable = false;
         ::close(fd);
         return;
+    }
+    into.identity = platform::FileIdentity{st.st_dev, st.st_ino};
+    // A file without any write permission bit is read-only for everyone, root included.
+    if ((st.st_mode & 0222) == 0) {
+        into.errorText = QStringLiteral("read-only file");
+    } else if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0) {
+        into.writable = true;
+    } else {
+        into.errorText = QString::fromLocal8Bit(std::strerror(errno));
     }
     // Read to the end even if the file grows or shrinks meanwhile.
     qsizetype size = 0;
@@ -95,6 +139,7 @@ void loadFileBytes(const QString& path, FileBytes& into) {
                 continue;
             into.errorText = QString::fromLocal8Bit(std::strerror(errno));
             into.writable = false;
+            into.identity.reset();
             into.bytes.resize(0);
             ::close(fd);
             return;
@@ -122,16 +167,20 @@ Question backupFailureDialog(const QString& backupFileName, bool czech, bool fou
     return question;
 }
 
-void RunContext::backupBeforeChange(QByteArrayView content, bool fourChoices) {
+bool RunContext::backupBeforeChange(QByteArrayView content, bool fourChoices) {
     if (state.backupMode == 0 || state.fileBackedUp)
-        return;
+        return true;
+    state.backupRecord = -1;
     for (;;) {
         QString error;
         bool ok = true;
         if (state.backupMode == 1) {
             // Without an open common file (its opening failed and was ignored) nothing is kept.
-            if (state.backupFile && state.backupFile->isOpen())
+            if (state.backupFile && state.backupFile->isOpen()) {
                 ok = state.backupFile->appendRecord(path, content, &error);
+                if (ok)
+                    state.backupRecord = state.backupFile->lastRecordId();
+            }
         } else {
             ok = writeBackupCopy(path, state.backupVersioned, content, &error);
         }
@@ -139,8 +188,9 @@ void RunContext::backupBeforeChange(QByteArrayView content, bool fourChoices) {
             break;
         const QString where =
             state.backupMode == 1 ? state.backupFileName : backupCopyName(path, state.backupVersioned);
-        host.log({QStringLiteral("záloha souboru ") + path + QStringLiteral(" selhala: ") + error,
-                  QStringLiteral("backup of ") + path + QStringLiteral(" failed: ") + error},
+        const QString shown = printable(path);
+        host.log({QStringLiteral("záloha souboru ") + shown + QStringLiteral(" selhala: ") + error,
+                  QStringLiteral("backup of ") + shown + QStringLiteral(" failed: ") + error},
                  true);
         const int answer = host.ask(backupFailureDialog(where, state.czech, fourChoices));
         const BackupFailureAnswer choice = backupFailureAnswer(answer, fourChoices);
@@ -150,11 +200,16 @@ void RunContext::backupBeforeChange(QByteArrayView content, bool fourChoices) {
             state.backupMode = 0;
             host.log(backupDisabledLogText(), true);
         } else if (choice == BackupFailureAnswer::AbortReplacement) {
+            // The run is to end: this file stays as it is rather than change without its backup.
             host.stopCommand();
+            state.fileStatus += tr(" NEZMĚNĚN, záloha selhala", " NOT CHANGED, backup failed");
+            state.fileFailed = true;
+            return false;
         }
         break;
     }
     state.fileBackedUp = true;
+    return true;
 }
 
 } // namespace quorvex::engine

@@ -13,12 +13,15 @@
 
 namespace quorvex::engine {
 
-// One file's bytes as the run read them for the current item. The file is opened once per item:
-// for reading and writing when we may write it, else for reading only (detection still needs the
-// bytes), and read in one go into a buffer the run reuses.
+// One file's bytes as the run read them. The file is opened once, for reading only and without
+// blocking (a FIFO or device in the list must not hold the run), checked to be a regular file on
+// that same descriptor, and read in one go into a buffer the run reuses. Whether we may write it
+// is told apart without opening it for writing; the write later checks that the path still names
+// the file that was read.
 struct FileBytes {
     bool readable = false; // the bytes are the file's whole content
-    bool writable = false; // the file could be opened for writing
+    bool writable = false; // we may write the file: it has a write permission bit and we the right
+    std::optional<platform::FileIdentity> identity; // the file that was read
     QByteArray bytes;      // the content as the items so far have left it
     bool changed = false;  // an item changed it: the file is written once, after its last item
     QString errorText;     // why it could not be read or opened for writing
@@ -71,12 +74,17 @@ struct RunContext {
 
     // Before the first change of a file in this run: keeps its present content as the backup
     // kind of the run says, asking the backup failure question when that fails. fourChoices: the
-    // plain text path, which may try again. Sets `fileBackedUp` in every case.
-    void backupBeforeChange(QByteArrayView content, bool fourChoices);
+    // plain text path, which may try again. Sets `fileBackedUp` in every case. False when the user
+    // chose to abort the run: then the file must not be changed without its backup.
+    bool backupBeforeChange(QByteArrayView content, bool fourChoices);
 };
 
 // The log line of a file whose new content could not be saved.
-void logSaveFailure(ReplaceRunHost& host, const QString& path, const QString& error);
+void logSaveFailure(ReplaceRunHost& host, const QString& path, const platform::WriteFailure& failure);
+
+// The status a file gets when its new content could not be written, by what went wrong
+// (without the leading blank).
+QString writeFailureStatus(platform::WriteFailure::Kind kind, bool czech);
 
 // The backup failure question as the host asks it, in the run's language: four choices in the
 // plain text path (it may try again), three at the run's start and in the in-memory path.

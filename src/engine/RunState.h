@@ -18,6 +18,8 @@ struct RunState {
     CommonBackupFile* backupFile = nullptr; // the open common backup file, if any
     QString backupFileName;
     bool fileBackedUp = false;     // the current file was backed up in this run
+    int backupRecord = -1;         // its record in the common backup file, if one was written
+    bool fileFailed = false;       // the current file ended in error although it had hits
     SpecialDefinition special;     // of the current item
     qint64 itemHits = 0;
     QString fileStatus;

@@ -38,7 +38,8 @@ void TFileSearchReplace::Replace(ContentReplacer& replacer) {
     if (!result.rewrite)
         return;
 
-    c.backupBeforeChange(bytes, true);
+    if (!c.backupBeforeChange(bytes, true))
+        return;
 
     OutputConversion converted =
         convertForOutput(result.newBytes, *OriginEncoding, PreambleSize, c.options.outputChoice, s.readTag);

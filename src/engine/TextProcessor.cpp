@@ -1,5 +1,7 @@
 #include "engine/TextProcessor.h"
 
+#include "core/Printable.h"
+
 #include "encoding/EncodingChoices.h"
 #include "encoding/EncodingDetection.h"
 #include "engine/Regex16.h"
@@ -293,7 +295,8 @@ void TextProcessor::process(RunContext& c) {
             return;
         if (outcome.error) {
             s.fileStatus += c.tr(" CHYBNÁ SPECIÁLNÍ DEFINICE", " INVALID SPECIAL DEFINITION");
-            c.host.log({c.path + QStringLiteral(": ") + outcome.error->cs, c.path + QStringLiteral(": ") + outcome.error->en},
+            c.host.log({printable(c.path) + QStringLiteral(": ") + outcome.error->cs,
+                        printable(c.path) + QStringLiteral(": ") + outcome.error->en},
                        true);
             s.itemHits = 0;
             return;
@@ -309,7 +312,8 @@ void TextProcessor::process(RunContext& c) {
         s.itemHits = 0;
         return;
     }
-    c.backupBeforeChange(c.file.bytes, false);
+    if (!c.backupBeforeChange(c.file.bytes, false))
+        return;
     const TextEncoding& out = writingEncodingFor(c.options.outputChoice, loaded);
     QByteArray bytes = out.GetPreamble();
     bytes += out.encode(text);

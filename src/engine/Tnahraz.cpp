@@ -1,5 +1,6 @@
 #include "engine/Tnahraz.h"
 
+#include "core/Printable.h"
 #include "encoding/EncodingDetection.h"
 #include "engine/Backup.h"
 #include "engine/TFileSearchReplace.h"
@@ -122,15 +123,21 @@ void Tnahraz::queueRow(int row, const ResultRow& values) {
 }
 
 void Tnahraz::flushChanges() {
-    const QList<platform::ReplaceBatch::Failure> failures = m_batch.commit();
+    // The records of the files about to be replaced, and their marks, reach the disk before any
+    // of the files does.
+    std::function<bool()> beforeRenames;
+    if (m_backup && m_backup->isOpen())
+        beforeRenames = [this] { return m_backup->sync(); };
+    const QList<platform::ReplaceBatch::Failure> failures = m_batch.commit(beforeRenames);
     for (const platform::ReplaceBatch::Failure& failure : failures) {
         for (auto& [row, values] : m_pendingRows) {
             if (row != failure.tag)
                 continue;
-            const QString denied = m_state.czech ? QStringLiteral("CHRÁNĚN PROTI ZÁPISU") : QStringLiteral("ACCESS DENIED");
-            values.status = values.status == QLatin1String("OK") ? denied : values.status + u' ' + denied;
+            const QString status = writeFailureStatus(failure.kind, m_state.czech);
+            values.status = values.status == QLatin1String("OK") ? status : values.status + u' ' + status;
         }
-        logSaveFailure(m_host, failure.path, failure.errorText);
+        ++chybnych;
+        logSaveFailure(m_host, failure.path, {failure.kind, failure.errorText});
     }
     for (const auto& [row, values] : m_pendingRows)
         m_host.resultRow(row, values);
@@ -273,8 +280,9 @@ void Tnahraz::fileLoop() {
             // Whatever went wrong with this file, the others still get their turn.
             m_state.fileStatus += m_state.czech ? QStringLiteral(" CHYBA: ") : QStringLiteral(" ERROR: ");
             m_state.fileStatus += QString::fromLocal8Bit(e.what());
-            log(QStringLiteral("chyba při zpracování ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()),
-                QStringLiteral("error while processing ") + path + QStringLiteral(": ") +
+            log(QStringLiteral("chyba při zpracování ") + printable(path) + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(e.what()),
+                QStringLiteral("error while processing ") + printable(path) + QStringLiteral(": ") +
                     QString::fromLocal8Bit(e.what()),
                 true);
             ++nenalezenych;
@@ -310,6 +318,8 @@ void Tnahraz::processFile(const QString& path) {
 
     fronta_curr = 0;
     s.fileBackedUp = false;
+    s.backupRecord = -1;
+    s.fileFailed = false;
 
     itemLoop(path, fileTotal);
 
@@ -330,6 +340,8 @@ void Tnahraz::processFile(const QString& path) {
         s.fileStatus += s.czech ? QStringLiteral(" (přerušeno)") : QStringLiteral(" (aborted)");
     if (fileTotal > 0 && s.fileStatus.isEmpty())
         s.fileStatus = QStringLiteral("OK");
+    if (fileTotal > 0 && s.fileFailed)
+        ++chybnych;
     if (fileTotal == 0) {
         if (!s.fileStatus.isEmpty())
             ++chybnych;
@@ -406,10 +418,10 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
         if (fewFiles) {
             if (menit_znaky) {
                 if (fronta_curr == 1)
-                    logSame(path + QStringLiteral(" ..."), true);
+                    logSame(printable(path) + QStringLiteral(" ..."), true);
                 logSame(QStringLiteral(" ") + textZ, false);
             } else {
-                logSame(path + (fronta ? QStringLiteral(" (fronta %1)").arg(fronta_curr) : QString()) +
+                logSame(printable(path) + (fronta ? QStringLiteral(" (fronta %1)").arg(fronta_curr) : QString()) +
                             QStringLiteral(" ..."),
                         true);
             }

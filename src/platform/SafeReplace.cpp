@@ -468,7 +468,7 @@ bool ReplaceBatch::holds(const QString& path) const {
     return !canonical.isEmpty() && m_files.contains(canonical);
 }
 
-QList<ReplaceBatch::Failure> ReplaceBatch::commit() {
+QList<ReplaceBatch::Failure> ReplaceBatch::commit(const std::function<bool()>& beforeRenames) {
     QList<Failure> failures;
     // One flush per file system makes every queued content durable before any rename.
     QHash<dev_t, int> flushed; // device -> 0 or the flush's errno
@@ -484,38 +484,33 @@ QList<ReplaceBatch::Failure> ReplaceBatch::commit() {
             ::close(fd);
         flushed.insert(st.st_dev, result);
     }
+    auto drop = [&](const Pending& p, Kind kind, const QString& text) {
+        ::unlink(p.temporary.constData());
+        failures.append({p.tag, p.path, text, kind});
+    };
+    QList<const Pending*> ready;
+    m_committing = true;
     for (const Pending& p : m_pending) {
         struct stat st {};
-        int error = ::stat(p.temporary.constData(), &st) == 0 ? flushed.value(st.st_dev) : errno;
-        Failure failed{p.tag, p.path, {}, kindOf(error)};
-        if (error == 0 && !stillSameFile(p.target, p.identity, p.existed)) {
-            failed.kind = Kind::Changed;
-            failed.errorText = QStringLiteral("the file was replaced while it was being written");
-        } else if (error == 0 && p.beforeCommit && !p.beforeCommit()) {
-            failed.kind = Kind::Failed;
-            failed.errorText = QStringLiteral("the backup index cannot be written");
-        } else if (error == 0 && ::rename(p.temporary.constData(), p.target.constData()) != 0) {
-            error = errno;
-            failed.kind = kindOf(error);
-        }
-        if (error != 0 || !failed.errorText.isEmpty()) {
-            ::unlink(p.temporary.constData());
-            if (failed.errorText.isEmpty())
-                failed.errorText = reason("write", error);
-            failures.append(failed);
-        }
+        const int error = ::stat(p.temporary.constData(), &st) == 0 ? flushed.value(st.st_dev) : errno;
+        if (error != 0)
+            drop(p, kindOf(error), reason("write", error));
+        else if (!stillSameFile(p.target, p.identity, p.existed))
+            drop(p, Kind::Changed, QStringLiteral("the file was replaced while it was being written"));
+        else if (p.beforeCommit && !p.beforeCommit())
+            drop(p, Kind::Failed, QStringLiteral("the backup index cannot be written"));
+        else
+            ready.append(&p);
     }
-    m_pending.clear();
-    m_files.clear();
-    m_bytes = 0;
-    return failures;
-}
-
-QList<ReplaceBatch::Failure> ReplaceBatch::abandon(const QString& reasonText) {
-    QList<Failure> failures;
-    for (const Pending& p : m_pending) {
-        ::unlink(p.temporary.constData());
-        failures.append({p.tag, p.path, reasonText, Kind::Failed});
+    const bool go = ready.isEmpty() || !beforeRenames || beforeRenames();
+    m_committing = false;
+    for (const Pending* p : ready) {
+        if (!go) {
+            drop(*p, Kind::Failed, QStringLiteral("the backup cannot be flushed to disk"));
+        } else if (::rename(p->temporary.constData(), p->target.constData()) != 0) {
+            const int error = errno;
+            drop(*p, kindOf(error), reason("write", error));
+        }
     }
     m_pending.clear();
     m_files.clear();

@@ -97,11 +97,12 @@ public:
         WriteFailure::Kind kind = WriteFailure::Kind::Failed;
     };
     // Flushes and renames everything queued; the files that could not be replaced keep their
-    // old content and are listed.
-    QList<Failure> commit();
-    // Gives up everything queued (the temporaries go); each file keeps its old content and is
-    // listed with `reason`.
-    QList<Failure> abandon(const QString& reason);
+    // old content and are listed. `beforeRenames` runs once, after every file's own
+    // beforeCommit and before the first rename; false from it keeps every file as it was.
+    QList<Failure> commit(const std::function<bool()>& beforeRenames = {});
+    // commit() is running: a file's beforeCommit is then followed by the batch's beforeRenames,
+    // while outside it (a file written in place at once) nothing follows.
+    bool committing() const { return m_committing; }
 
     int size() const { return static_cast<int>(m_pending.size()); }
     qint64 bytes() const { return m_bytes; }
@@ -121,6 +122,7 @@ private:
     QList<Pending> m_pending;
     QSet<QString> m_files; // canonical paths of the queued files
     qint64 m_bytes = 0;
+    bool m_committing = false;
 };
 
 } // namespace quorvex::platform

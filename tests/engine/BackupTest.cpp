@@ -1,5 +1,6 @@
 #include "engine/Backup.h"
 
+#include "engine/BackupIndex.h"
 #include "support/EnvScope.h"
 #include "support/TempDir.h"
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace quorvex;
 using namespace quorvex::engine;
@@ -42,6 +44,21 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
+
+// Sets the process's umask for one test.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
+}
 
 } // namespace
 
@@ -132,6 +149,35 @@ TEST(BackupCopy, FailureLeavesReasonAndNoCopy) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(BackupCopy, CopyIsNoMoreReadableThanItsFile) {
+    const Umask mask(022);
+    struct Case {
+        const char* name;
+        mode_t file;
+        mode_t existingCopy; // 0: no copy yet
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"private file", 0600, 0, 0600},
+        {"group-readable file", 0640, 0, 0640},
+        {"set-user-id program", 04755, 0, 0755},
+        {"older copy from when the file was public", 0600, 0644, 0600},
+        {"older private copy of a public file stays private", 0644, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const QString path = dir.write("report.txt", "now");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.file), 0);
+        if (c.existingCopy) {
+            dir.write("report.txt.bak", "older copy");
+            ASSERT_EQ(::chmod(QFile::encodeName(path + ".bak").constData(), c.existingCopy), 0);
+        }
+        ASSERT_TRUE(writeBackupCopy(path, false, "secret")) << c.name;
+        EXPECT_EQ(TempDir::read(path + ".bak"), "secret") << c.name;
+        EXPECT_EQ(modeOf(path + ".bak"), c.expected) << c.name << " mode " << std::oct << modeOf(path + ".bak");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The common backup file
 
@@ -177,12 +223,14 @@ TEST_F(CommonBackup, EmptiedOnlyWhenTheRunReachesATextFile) {
     };
     for (const Case& c : cases) {
         dir.write("qx_zaloha.dat", "earlier");
+        dir.write("qx_zaloha.idx", "earlier");
         CommonBackupFile backup;
         ASSERT_TRUE(backup.open(fileName));
         for (int i = 0; i < c.textFiles; ++i)
             backup.prepareForTextFile();
         backup.close();
         EXPECT_EQ(bytes(), c.expected) << c.name;
+        EXPECT_EQ(TempDir::read(dir.file("qx_zaloha.idx")), c.expected) << c.name; // emptied together
     }
 }
 
@@ -207,6 +255,92 @@ TEST_F(CommonBackup, OpenClearsReadOnlyAndCreatesMissingFile) {
     const QString fresh = dir.file("new/folder/qx_zaloha.dat");
     ASSERT_TRUE(backup.open(fresh));
     EXPECT_TRUE(QFileInfo::exists(fresh));
+}
+
+TEST_F(CommonBackup, BackupAndIndexArePrivate) {
+    const Umask mask(022);
+    const QString index = dir.file("qx_zaloha.idx");
+    for (const bool existed : {false, true}) {
+        QFile::remove(fileName);
+        QFile::remove(index);
+        if (existed) {
+            dir.write("qx_zaloha.dat", "earlier");
+            dir.write("qx_zaloha.idx", "earlier");
+        }
+        CommonBackupFile backup;
+        ASSERT_TRUE(backup.open(fileName));
+        EXPECT_EQ(modeOf(fileName), mode_t(0600)) << existed;
+        EXPECT_EQ(modeOf(index), mode_t(0600)) << existed;
+    }
+}
+
+TEST_F(CommonBackup, IndexDescribesEachRecordAfterItIsWritten) {
+    TempDir files;
+    const QString a = files.write("a.txt", "now");
+    ASSERT_TRUE(QFile::link(a, files.file("link.txt")));
+    const QByteArray content("old\0\x05\x04\x03\x02", 8);
+    CommonBackupFile backup;
+    ASSERT_TRUE(backup.open(fileName));
+    EXPECT_FALSE(backup.markCommitting(0)); // no record yet
+    backup.prepareForTextFile();
+    ASSERT_TRUE(backup.appendRecord(files.file("link.txt"), content));
+    const int first = backup.lastRecordId();
+    ASSERT_TRUE(backup.markCommitting(first));
+    ASSERT_TRUE(backup.appendRecord("/missing/b.txt", "B"));
+    EXPECT_NE(backup.lastRecordId(), first);
+    EXPECT_FALSE(backup.markCommitting(backup.lastRecordId() + 1));
+    EXPECT_TRUE(backup.sync());
+
+    const QByteArray all = bytes();
+    const auto index = readBackupIndex(backupIndexPath(fileName));
+    ASSERT_TRUE(index.has_value());
+    EXPECT_TRUE(all.startsWith(index->headerLine));
+    EXPECT_TRUE(index->headerLine.startsWith(kHeaderText));
+    ASSERT_EQ(index->entries.size(), 2);
+
+    const BackupIndexEntry& e = index->entries[0];
+    const QByteArray start = backupRecordStart(files.file("link.txt"));
+    EXPECT_EQ(all.mid(e.offset, e.length), start + content);
+    EXPECT_EQ(e.hash, QCryptographicHash::hash(start + content, kBackupRecordHash));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &st), 0);
+    EXPECT_EQ(e.identity, (platform::FileIdentity{st.st_dev, st.st_ino}));
+    EXPECT_EQ(e.canonicalPath, QFileInfo(a).canonicalFilePath()); // the link resolved
+    EXPECT_TRUE(e.committed);
+
+    const BackupIndexEntry& missing = index->entries[1];
+    EXPECT_EQ(missing.path, "/missing/b.txt");
+    EXPECT_EQ(missing.offset, e.offset + e.length);
+    EXPECT_EQ(missing.offset + missing.length, all.size());
+    EXPECT_EQ(missing.identity, platform::FileIdentity{});
+    EXPECT_TRUE(missing.canonicalPath.isEmpty());
+    EXPECT_FALSE(missing.committed);
+
+    backup.close();
+    EXPECT_FALSE(backup.sync());
+    EXPECT_FALSE(backup.markCommitting(first));
+}
+
+TEST_F(CommonBackup, DamagedIndexLineEndsTheReading) {
+    CommonBackupFile backup;
+    ASSERT_TRUE(backup.open(fileName));
+    for (const char* path : {"/a", "/b", "/c"}) {
+        ASSERT_TRUE(backup.appendRecord(path, "x"));
+        ASSERT_TRUE(backup.markCommitting(backup.lastRecordId()));
+    }
+    backup.close();
+    const QString indexName = backupIndexPath(fileName);
+    QByteArray index = TempDir::read(indexName);
+    const qsizetype second = index.indexOf("\nR 1 ") + 1;
+    index[second + 4] = index[second + 4] == '9' ? '8' : '9'; // a changed digit in the second record's offset
+    dir.write("qx_zaloha.idx", index);
+    const auto read = readBackupIndex(indexName);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->entries.size(), 1);
+    EXPECT_EQ(read->entries[0].path, "/a");
+
+    dir.write("qx_zaloha.idx", index.left(index.indexOf('\n') - 1)); // first line cut off
+    EXPECT_FALSE(readBackupIndex(indexName).has_value());
 }
 
 TEST_F(CommonBackup, OpenFailsWhenHeldByAnotherRunOrUnreachable) {
@@ -249,6 +383,12 @@ TEST_F(CommonBackup, FailedRecordLeavesNoHalfRecordBehind) {
     backup.close();
     EXPECT_TRUE(bytes().endsWith(backupRecordStart("/a") + "A" + backupRecordStart("/b") + "B"));
     EXPECT_EQ(bytes().count(kHeaderText), 1);
+    // The index lost the failed records' entries together with them.
+    const auto index = readBackupIndex(backupIndexPath(fileName));
+    ASSERT_TRUE(index.has_value());
+    ASSERT_EQ(index->entries.size(), 2);
+    EXPECT_EQ(index->entries[1].path, "/b");
+    EXPECT_EQ(index->entries[1].offset + index->entries[1].length, bytes().size());
 }
 
 TEST_F(CommonBackup, AppendWithoutOpenFileFails) {

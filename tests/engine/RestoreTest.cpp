@@ -1,6 +1,7 @@
 #include "engine/Restore.h"
 
 #include "engine/Backup.h"
+#include "engine/RestoreTestHost.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -10,48 +11,10 @@
 
 using namespace quorvex;
 using namespace quorvex::engine;
+using quorvex::test::FakeHost;
 using quorvex::test::TempDir;
 
 namespace {
-
-// Records what the restore shows and answers its question.
-class FakeHost : public RestoreHost {
-public:
-    bool inEnglish = false;
-    int answer = 1;
-    QStringList logLines;
-    QStringList messages;
-    QStringList progress;
-    int asked = 0;
-    QString askedCaption, askedText;
-    int askedHeight = 0;
-    QStringList askedButtons;
-    bool buttonDisabled = false;
-
-    bool english() const override { return inEnglish; }
-    void log(const LocalText& text, bool newLine) override {
-        if (newLine || logLines.isEmpty())
-            logLines << text.pick(inEnglish);
-        else
-            logLines.last() += text.pick(inEnglish);
-    }
-    void showProgress(qint64 maximum) override { progress << QStringLiteral("show %1").arg(maximum); }
-    void setProgress(qint64 position) override { progress << QString::number(position); }
-    void hideProgress() override { progress << QStringLiteral("hide"); }
-    void processEvents() override {}
-    void message(const LocalText& text) override { messages << text.pick(inEnglish); }
-    void disableRestoreButton() override { buttonDisabled = true; }
-    int ask(const Question& question) override {
-        ++asked;
-        askedCaption = question.caption;
-        askedText = question.text;
-        askedHeight = question.height;
-        askedButtons = question.buttons;
-        askedStandardButtons = question.standardButtons;
-        return answer;
-    }
-    unsigned askedStandardButtons = 0;
-};
 
 class Restore : public ::testing::Test {
 protected:
@@ -59,13 +22,15 @@ protected:
     TempDir files;
     QString backupName = data.file("qx_zaloha.dat");
 
-    // Writes a backup the way a run does: one record per (path, content before the change).
+    // Writes a backup the way a run does: one record per (path, content before the change),
+    // each marked before the file would get its new content.
     void backUp(const QList<QPair<QString, QByteArray>>& records) {
         CommonBackupFile backup;
         ASSERT_TRUE(backup.open(backupName));
         for (const auto& [path, content] : records) {
             backup.prepareForTextFile();
             ASSERT_TRUE(backup.appendRecord(path, content));
+            ASSERT_TRUE(backup.markCommitting(backup.lastRecordId()));
         }
     }
     // Writes a backup file from raw bytes.
@@ -189,8 +154,11 @@ TEST_F(Restore, ScanOfAMissingFileSaysWhy) {
 TEST(RestoreQuestion, TextListsUpTo24PathsAndHeightCountsLineBreaks) {
     const auto records = [](int n) {
         QList<BackupRecord> list;
-        for (int i = 1; i <= n; ++i)
-            list.append({QStringLiteral("/p%1").arg(i), 0, 0});
+        for (int i = 1; i <= n; ++i) {
+            BackupRecord r;
+            r.path = QStringLiteral("/p%1").arg(i);
+            list.append(r);
+        }
         return list;
     };
     const auto paths = [](int n) {

@@ -1,7 +1,9 @@
 #include "engine/Backup.h"
 #include "engine/RecordingRunHost.h"
+#include "engine/Restore.h"
 #include "engine/Tnahraz.h"
 #include "platform/DataFolder.h"
+#include "engine/RestoreTestHost.h"
 #include "support/EnvScope.h"
 #include "support/TempDir.h"
 
@@ -112,9 +114,8 @@ TEST_F(RunTest, StatusesCountsAndSummaryInBothLanguages) {
     }
 }
 
+// Without any write permission bit a file is read-only for everyone, root included.
 TEST_F(RunTest, ReadOnlyFileIsReportedAndKept) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
     const QString path = files.write("ro.txt", "cat");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
     run(options("cat", "dog", {path}));
@@ -405,7 +406,8 @@ TEST_F(RunTest, FailedWriteKeepsTheFileAndTheRunGoesOn) {
         ::sigaction(SIGXFSZ, &old, nullptr);
     }
     EXPECT_EQ(TempDir::read(big), "x");
-    EXPECT_EQ(host.rows()[1].status, "CHRÁNĚN PROTI ZÁPISU");
+    EXPECT_EQ(host.rows()[1].status, "CHYBA ZÁPISU, soubor beze změny") << "a full disk is no write protection";
+    EXPECT_EQ(host.summary().failed, 1);
     EXPECT_EQ(host.rows()[2].status, "text nenalezen") << "the next file is still looked at";
     EXPECT_TRUE(host.summary().text.startsWith("prohledáno 2 souborů"));
     const QStringList log = host.logLines(false);
@@ -429,13 +431,14 @@ TEST_F(RunTest, LaterQueueItemsSeeTheEarlierItemsResult) {
 }
 
 // Changed files reach the disk together after the run has looked at them; one that cannot be
-// replaced then still gets the access-denied status in its row, and keeps its place in the order.
+// replaced then (here: another file took its name) still gets its status in its row, and keeps
+// its place in the order.
 TEST_F(RunTest, AFileThatCannotBeReplacedAtTheFlushIsReportedInItsRow) {
     const QString a = files.write("a.txt", "x");
     const QString b = files.write("b.txt", "x");
     host.onProgress = [&](int filesDone) {
-        if (filesDone == 1) { // a.txt waits for the flush: make it impossible to replace
-            QFile::remove(a);
+        if (filesDone == 1) { // a.txt waits for the flush: another file takes its name
+            QFile::rename(a, a + ".old");
             QDir().mkdir(a);
         }
     };
@@ -443,12 +446,16 @@ TEST_F(RunTest, AFileThatCannotBeReplacedAtTheFlushIsReportedInItsRow) {
     const auto rows = host.rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].path, a);
-    EXPECT_EQ(rows[1].status, "CHRÁNĚN PROTI ZÁPISU");
+    EXPECT_EQ(rows[1].status, "změněn během nahrazování");
     EXPECT_EQ(rows[2].status, "OK");
+    EXPECT_EQ(host.summary().failed, 1);
     EXPECT_EQ(TempDir::read(b), "y");
     const QStringList log = host.logLines(false);
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.startsWith("soubor " + a + " nelze uložit: "); }));
-    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.txt"});
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) {
+        return l.startsWith("soubor " + a + " byl během nahrazování změněn, nic nezapsáno");
+    })) << log.join('\n').toStdString();
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt.old", "b.txt"}));
+    EXPECT_EQ(TempDir::read(a + ".old"), "x");
 }
 
 // A file listed twice, once through a link: the second visit reads what the first one wrote.
@@ -462,4 +469,104 @@ TEST_F(RunTest, TheSameFileUnderTwoNamesChangesTwice) {
     run(o);
     EXPECT_EQ(TempDir::read(path), "abb");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// The file that was read is the file that is written: swapped for a link to another file while
+// the run had it in hand, nothing is written anywhere and the file counts as an error.
+TEST_F(RunTest, AFileSwappedDuringItsReplacementIsNotWritten) {
+    const QString path = files.write("listed.txt", "cat");
+    const QString secret = files.write("secret.txt", "private cat");
+    ReplaceOptions o = options("cat", "dog", {path});
+    o.ask = true;
+    host.onAskChange = [&](const AskRequest&) {
+        QFile::rename(path, files.file("listed.old"));
+        QFile::link(secret, path);
+        AskReply reply;
+        reply.answer = AskAnswer::Change;
+        return reply;
+    };
+    run(o);
+    EXPECT_EQ(host.rows()[1].status, "změněn během nahrazování");
+    EXPECT_EQ(host.summary().failed, 1);
+    EXPECT_EQ(TempDir::read(secret), "private cat");
+    EXPECT_EQ(TempDir::read(files.file("listed.old")), "cat");
+}
+
+// A FIFO or a folder in the list is looked at without being opened for writing, and never
+// holds the run.
+TEST_F(RunTest, ListedFifoAndFolderNeverHoldTheRun) {
+    const QString fifo = files.file("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0444), 0);
+    const QString folder = files.file("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString text = files.write("t.txt", "cat");
+    run(options("cat", "dog", {fifo, folder, text})); // fails (no hang) within the run's wait
+    EXPECT_EQ(host.rows().size(), 3);
+    EXPECT_EQ(host.rows()[3].status, "OK");
+    EXPECT_EQ(TempDir::read(text), "dog");
+}
+
+// "Přerušit nahrazování" in the backup failure question ends the run without changing the file
+// whose backup failed.
+TEST_F(RunTest, AbortAtABackupFailureLeavesTheFileUnchanged) {
+    const QString path = files.write("x.txt", "cat");
+    ASSERT_TRUE(QDir().mkdir(path + ".bak")); // the copy next to it cannot be written
+    const QString next = files.write("y.txt", "cat");
+    for (const bool special : {false, true}) {
+        SCOPED_TRACE(special ? "in memory" : "plain text");
+        ReplaceOptions o = options("cat", "dog", {path, next});
+        o.backupOn = true;
+        o.backupNextToFile = true;
+        if (special)
+            o.ask = true; // the in-memory path, with its three choices
+        host.askAnswers = {AskAnswer::Change, AskAnswer::Change};
+        host.answers = {special ? 3 : 4};
+        run(o);
+        EXPECT_EQ(TempDir::read(path), "cat");
+        EXPECT_EQ(host.stopCommands(), special ? 2 : 1);
+        EXPECT_TRUE(host.rows()[1].status.contains(QStringLiteral("NEZMĚNĚN, záloha selhala"))) << host.rows()[1].status.toStdString();
+        EXPECT_EQ(TempDir::read(next), "cat") << "the stop ends the run after the file";
+        EXPECT_GE(host.summary().failed, 1);
+    }
+}
+
+// A file name cannot forge or split a line of the log.
+TEST_F(RunTest, ControlCharactersOfAFileNameAreLoggedAsEscapes) {
+    const QString path = files.write("evil\n12.12.26 10:00:00  úspěšně.txt", "cat");
+    const QString real = files.write(QStringLiteral("two\nlines\r.txt"), "cat");
+    run(options("cat", "dog", {real, path}));
+    const QStringList log = host.logLines(false);
+    EXPECT_TRUE(log.contains(files.file("two\\nlines\\r.txt") + " ...1x")) << log.join('|').toStdString();
+    for (const QString& line : log)
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
+}
+
+// A run marks in the backup's index every file it goes on to change, so the restore puts back
+// exactly those: the oldest content of a file listed twice, in place for a hard-linked one, and
+// nothing for the file the run never changed or whose change failed.
+TEST_F(RunTest, RestoreAfterARunPutsBackExactlyWhatTheRunChanged) {
+    const QString a = files.write("a.txt", "cat a");
+    const QString none = files.write("none.txt", "nothing");
+    const QString twice = files.write("twice.txt", "cat");
+    const QString linked = files.write("linked.txt", "cat linked");
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(files.file("other.txt")).constData()), 0);
+    const QString ro = files.write("ro.txt", "cat ro");
+    ASSERT_EQ(::chmod(QFile::encodeName(ro).constData(), 0444), 0);
+    ReplaceOptions o = options("cat", "cat cat", {a, none, twice, linked, ro, twice});
+    o.backupOn = true;
+    run(o);
+    ASSERT_EQ(TempDir::read(twice), "cat cat cat cat");
+    ASSERT_EQ(TempDir::read(files.file("other.txt")), "cat cat linked");
+
+    quorvex::test::FakeHost restore;
+    const RestoreOutcome outcome = restoreFromBackup(data.path(), restore);
+    EXPECT_EQ(outcome.restored, 3) << restore.logLines.join('\n').toStdString();
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_TRUE(restore.askedText.startsWith("Obnovit následujících 3 souborů:"));
+    EXPECT_EQ(TempDir::read(a), "cat a");
+    EXPECT_EQ(TempDir::read(twice), "cat") << "the oldest content of a file listed twice";
+    EXPECT_EQ(TempDir::read(files.file("other.txt")), "cat linked") << "hard links stay linked";
+    EXPECT_EQ(TempDir::read(none), "nothing");
+    EXPECT_EQ(TempDir::read(ro), "cat ro");
+    EXPECT_TRUE(restore.logLines.contains("úspěšně obnoveno 3 souborů")) << restore.logLines.join('\n').toStdString();
 }

@@ -312,7 +312,9 @@ TEST_F(ResultsPanelFixture, RestoreButtonFollowsTheBackupFileAndRestoresAfterYes
         ASSERT_TRUE(backup.open(quorvex::engine::backupFilePath()));
         backup.prepareForTextFile();
         ASSERT_TRUE(backup.appendRecord(a, QByteArray("old a\r\n\x05\x04")));
+        ASSERT_TRUE(backup.markCommitting(backup.lastRecordId()));
         ASSERT_TRUE(backup.appendRecord(b, QByteArray("old b")));
+        ASSERT_TRUE(backup.markCommitting(backup.lastRecordId()));
     }
     QPushButton* restore = control<QPushButton>("Button19");
     auto selectResults = [&] {
