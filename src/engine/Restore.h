@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 
 namespace quorvex::engine {
 
@@ -29,15 +30,12 @@ struct BackupRecord {
     bool operator==(const BackupRecord&) const = default;
 };
 
-// The restore takes at most this many records; the scan stops at the next one.
-inline constexpr int kMaxRestoredRecords = 1499;
-
 struct BackupScan {
     bool ok = false; // false: the file could not be opened or read (errorText says why)
     QString errorText;
     qint64 fileSize = 0;
     QList<BackupRecord> records;
-    bool moreRecords = false; // the scan stopped at the record limit
+    bool moreRecords = false; // the scan stopped at its limit
 };
 
 // Called with the file position of every record found.
@@ -50,7 +48,7 @@ using ScanProgress = std::function<void(qint64 position)>;
 // UTF-8 path cannot have been written as a record start, so it is taken as part of the content
 // around it.
 BackupScan scanBackupFile(const QString& fileName, const ScanProgress& progress = {}, qint64 from = 0,
-                          int limit = kMaxRestoredRecords);
+                          int limit = std::numeric_limits<int>::max());
 
 // The restore question: its text (paths separated by LF CR, at most 24 of them, then "atd...")
 // and its height, 130 + 12 per LF CR pair.
@@ -82,7 +80,7 @@ public:
 };
 
 struct RestoreOutcome {
-    int records = 0;  // records found (at most kMaxRestoredRecords)
+    int records = 0;  // records found
     int skipped = 0;  // records not offered: unfinished, damaged, never committed, refused path
     int restored = 0; // files written back
     int failed = 0;   // files that could not be written back

@@ -104,8 +104,8 @@ bool candidatesFromIndex(const QString& fileName, QFile& file, qint64 fileSize, 
         out->append(fromIndex(file, fileSize, e));
         tail = std::max(tail, e.offset + e.length);
     }
-    if (tail >= fileSize || out->size() >= kMaxRestoredRecords) return true;
-    const BackupScan rest = scanBackupFile(fileName, progress, tail, kMaxRestoredRecords - int(out->size()));
+    if (tail >= fileSize) return true;
+    const BackupScan rest = scanBackupFile(fileName, progress, tail);
     if (!rest.ok) {
         *errorText = rest.errorText;
         return false;
@@ -197,7 +197,7 @@ RestorePlan planRestore(const QString& backupFileName, const ScanProgress& progr
     const qint64 fileSize = file.size();
 
     // The index belongs to this backup only when the backup starts with the header line it names.
-    const std::optional<BackupIndex> index = readBackupIndex(backupIndexPath(backupFileName), kMaxRestoredRecords);
+    const std::optional<BackupIndex> index = readBackupIndex(backupIndexPath(backupFileName));
     plan.indexed = index && file.read(index->headerLine.size()) == index->headerLine;
 
     QList<Candidate> candidates;

@@ -26,7 +26,7 @@ struct SkippedRecord {
 struct RestorePlan {
     bool ok = false; // false: the backup could not be read (errorText says why)
     QString errorText;
-    int found = 0;          // records in the backup (at most kMaxRestoredRecords)
+    int found = 0;          // records in the backup
     bool indexed = false;   // read with its index
     QList<BackupRecord> toRestore; // what the question lists and the restore writes, in order
     QList<SkippedRecord> skipped;  // in the order of the backup

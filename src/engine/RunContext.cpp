@@ -47,9 +47,8 @@ void RunContext::writeChangedFile() {
 void RunContext::markNotWritable() {
     state.fileStatus += tr(" CHRÁNĚN PROTI ZÁPISU", " ACCESS DENIED");
     const QString shown = printable(path);
-    host.log({QStringLiteral("soubor ") + shown + QStringLiteral(" nelze otevřít pro zápis: ") + file.errorText,
-              QStringLiteral("cannot open ") + shown + QStringLiteral(" for writing: ") + file.errorText},
-             true);
+    afterItemLog.append({QStringLiteral("soubor ") + shown + QStringLiteral(" nelze otevřít pro zápis: ") + file.errorText,
+                         QStringLiteral("cannot open ") + shown + QStringLiteral(" for writing: ") + file.errorText});
 }
 
 QString writeFailureStatus(platform::WriteFailure::Kind kind, bool czech) {

@@ -66,8 +66,13 @@ struct RunContext {
     // old content and gets the access-denied status with the reason in the log.
     void writeChangedFile();
 
-    // The file could not be opened for writing: the access-denied status and the reason in the log.
+    // The file could not be opened for writing: the access-denied status and the reason in the log
+    // (on a line of its own after the file's line and its count).
     void markNotWritable();
+
+    // Log lines that belong after the item's own line and its count: the run writes them when the
+    // item is done.
+    QList<LocalText> afterItemLog;
 
     // A message to the user in the run's language, with an OK button.
     void showMessage(const QString& cs, const QString& en, Question::Kind kind);

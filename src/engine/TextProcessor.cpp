@@ -203,8 +203,8 @@ qint64 askPlainText(RunContext& c, QString& text, AskSession& session) {
 
 void reportLoadFailure(RunContext& c) {
     if (!c.file.errorText.isEmpty())
-        c.host.log({QStringLiteral("soubor ") + c.path + QStringLiteral(" nelze načíst: ") + c.file.errorText,
-                    QStringLiteral("cannot load ") + c.path + QStringLiteral(": ") + c.file.errorText},
+        c.host.log({QStringLiteral("soubor ") + printable(c.path) + QStringLiteral(" nelze načíst: ") + c.file.errorText,
+                    QStringLiteral("cannot load ") + printable(c.path) + QStringLiteral(": ") + c.file.errorText},
                    true);
     c.showMessage(QStringLiteral("Namám přístup k ") + c.path +
                       QStringLiteral(", asi ho používá jiný proces, nebo jednoduše neexistuje"),
@@ -223,6 +223,13 @@ void TextProcessor::process(RunContext& c) {
         return;
     }
 
+    // Questions about a file that cannot be saved would all be in vain.
+    if (s.askActive && !c.options.onlyShow && !c.file.writable) {
+        c.markNotWritable();
+        s.itemHits = 0;
+        return;
+    }
+
     LoadedText loaded;
     QString text;
     try {
@@ -230,8 +237,8 @@ void TextProcessor::process(RunContext& c) {
         if (loaded.ok)
             text = c.keepLineBreaks ? loaded.text : widenLineBreaks(loaded.text);
     } catch (const std::bad_alloc&) {
-        c.host.log({QStringLiteral("soubor ") + c.path + QStringLiteral(" je příliš velký na načtení do paměti"),
-                    QStringLiteral("file ") + c.path + QStringLiteral(" is too large to load into memory")},
+        c.host.log({QStringLiteral("soubor ") + printable(c.path) + QStringLiteral(" je příliš velký na načtení do paměti"),
+                    QStringLiteral("file ") + printable(c.path) + QStringLiteral(" is too large to load into memory")},
                    true);
         s.fileStatus += c.tr(" NELZE NAČÍST SOUBOR", " ACCESS DENIED");
         return;
@@ -295,9 +302,8 @@ void TextProcessor::process(RunContext& c) {
             return;
         if (outcome.error) {
             s.fileStatus += c.tr(" CHYBNÁ SPECIÁLNÍ DEFINICE", " INVALID SPECIAL DEFINITION");
-            c.host.log({printable(c.path) + QStringLiteral(": ") + outcome.error->cs,
-                        printable(c.path) + QStringLiteral(": ") + outcome.error->en},
-                       true);
+            c.afterItemLog.append({printable(c.path) + QStringLiteral(": ") + outcome.error->cs,
+                                   printable(c.path) + QStringLiteral(": ") + outcome.error->en});
             s.itemHits = 0;
             return;
         }

@@ -446,6 +446,9 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
             if (fronta)
                 logSame(QStringLiteral("   ") + queueLogText(textZ, textDo), false);
         }
+        for (const LocalText& line : std::as_const(context.afterItemLog))
+            m_host.log(line, true);
+        context.afterItemLog.clear();
         kolikrat_fronta += s.itemHits;
         s.fileCounts += QStringLiteral(" ") + QString::number(s.itemHits) + QStringLiteral("x");
         fileTotal += s.itemHits;

@@ -336,9 +336,8 @@ TEST_F(InMemoryRunTest, FailuresGiveAStatusAndTheRunGoesOn) {
     EXPECT_EQ(TempDir::read(a), "abC");
 }
 
+// Without any write permission bit, for root too.
 TEST_F(InMemoryRunTest, ReadOnlyFileIsNotChanged) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
     const QString path = files.write("ro.txt", "abc");
     QFile::setPermissions(path, QFile::ReadOwner);
     RecordingRunHost host;

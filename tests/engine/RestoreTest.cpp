@@ -130,16 +130,16 @@ TEST_F(Restore, ScanReadsAcrossBlockBoundaries) {
     }
 }
 
-TEST_F(Restore, ScanStopsAtThe1500thRecord) {
+TEST_F(Restore, ScanFindsEveryRecordWithoutALimit) {
     QByteArray bytes;
     for (int i = 1; i <= 2000; ++i)
         bytes += record(QStringLiteral("/f%1").arg(i), QByteArray::number(i));
     rawBackup(bytes);
     const BackupScan s = scanBackupFile(backupName);
-    ASSERT_EQ(s.records.size(), 1499);
-    EXPECT_TRUE(s.moreRecords);
-    EXPECT_EQ(s.records.last().path, "/f1499");
-    EXPECT_EQ(contentOf(s.records.last()), "1499");
+    ASSERT_EQ(s.records.size(), 2000);
+    EXPECT_FALSE(s.moreRecords);
+    EXPECT_EQ(s.records.last().path, "/f2000");
+    EXPECT_EQ(contentOf(s.records.last()), "2000");
 }
 
 TEST_F(Restore, ScanOfAMissingFileSaysWhy) {
@@ -344,16 +344,22 @@ TEST_F(Restore, RecordLargerThanMemoryLimitIsStreamed) {
                 (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
 }
 
-TEST_F(Restore, Of2000RecordsOffers1499) {
+// Every record is restored, however many: stopping at some count would leave files changed
+// while the log says the run was undone.
+TEST_F(Restore, Of2000RecordsEveryOneIsOfferedAndRestored) {
+    TempDir files;
     QByteArray bytes;
     for (int i = 1; i <= 2000; ++i)
-        bytes += record(QStringLiteral("/f%1").arg(i), "x");
+        bytes += record(files.file(QStringLiteral("f%1").arg(i)), QByteArray::number(i));
     rawBackup(bytes);
     FakeHost host;
-    host.answer = 2;
     const RestoreOutcome out = restoreFromBackup(data.path(), host);
-    EXPECT_EQ(out.records, 1499);
-    EXPECT_TRUE(host.askedText.startsWith("Obnovit následujících 1499 souborů:\n\r/f1\n\r"));
-    EXPECT_TRUE(host.askedText.endsWith("/f24\n\ratd..."));
+    EXPECT_EQ(out.records, 2000);
+    EXPECT_EQ(out.restored, 2000);
+    EXPECT_TRUE(host.askedText.startsWith("Obnovit následujících 2000 souborů:\n\r" + files.file("f1") + "\n\r"));
+    EXPECT_TRUE(host.askedText.endsWith(files.file("f24") + "\n\ratd..."));
     EXPECT_EQ(host.askedHeight, 430);
+    EXPECT_EQ(TempDir::read(files.file("f2000")), "2000");
+    EXPECT_EQ(TempDir::read(files.file("f1500")), "1500");
+    EXPECT_TRUE(host.logLines.contains("úspěšně obnoveno 2000 souborů"));
 }

@@ -118,9 +118,21 @@ TEST_F(RunTest, StatusesCountsAndSummaryInBothLanguages) {
 TEST_F(RunTest, ReadOnlyFileIsReportedAndKept) {
     const QString path = files.write("ro.txt", "cat");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    run(options("cat", "dog", {path}));
+    ReplaceOptions o = options("cat", "dog", {path});
+    o.logging = true;
+    run(o);
     EXPECT_EQ(host.rows()[1].status, "CHRÁNĚN PROTI ZÁPISU");
     EXPECT_EQ(TempDir::read(path), "cat");
+    // The file's count stays on the file's own line; the reason follows on a line of its own.
+    EXPECT_EQ(host.logLines(false).mid(0, 2),
+              (QStringList{path + " ...0x", "soubor " + path + " nelze otevřít pro zápis: read-only file"}));
+
+    // Asking about hits that could never be saved would be in vain: no question at all.
+    o.ask = true;
+    host.askAnswers = {AskAnswer::Change};
+    run(o);
+    EXPECT_TRUE(host.askRequests().isEmpty());
+    EXPECT_EQ(host.rows()[1].status, "CHRÁNĚN PROTI ZÁPISU");
 }
 
 TEST_F(RunTest, QueueCountsSkipEmptyRowsAndLogThePairs) {
