@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     quorvex::ui::TProgramStart start(arguments);
     start.run();
-    // "-close" with a run that ended while the options were still being processed.
-    if (start.closing()) return 0;
-    return app.exec();
+    // "-close" with a run that ended, or could not start, while the options were processed.
+    if (start.closing()) return start.exitCode();
+    return app.exec(); // "-close" ends the loop with the run's status
 }

@@ -1,6 +1,8 @@
 #include "filelist/FolderWalk.h"
 
 #include "filelist/ListTexts.h"
+#include "filelist/RawNames.h"
+#include "platform/HiddenFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,10 +25,18 @@ public:
         dir.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         dir.setSorting(QDir::Unsorted);
         const QFileInfoList entries = dir.entryInfoList();
+        const QList<UndecodableName> undecodable = undecodableNames(folder);
+        QStringList lossy;
+        for (const UndecodableName& name : undecodable) lossy.append(name.decoded);
         m_stack.append(canonical);
         enter(folder);
+        for (const UndecodableName& name : undecodable) {
+            if (name.folder || acceptsName(name.decoded)) log(texts::invalidFileName(joinPath(folder, name.shown)));
+        }
         for (const QFileInfo& entry : entries) {
             if (escape()) break;
+            // The decoded form of a name reported above: it names no file (or another one).
+            if (lossy.contains(entry.fileName()) && !entry.exists() && !entry.isSymLink()) continue;
             const QString path = joinPath(folder, entry.fileName());
             if (entry.isDir()) {
                 if (!walk(path)) log(texts::accessDenied(path));
@@ -56,6 +66,9 @@ private:
         if (m_hooks.log) m_hooks.log(line);
     }
     bool accepts(const QString& path) const { return !m_hooks.accepts || m_hooks.accepts(path); }
+    bool acceptsName(const QString& name) const {
+        return m_hooks.acceptsName ? m_hooks.acceptsName(name) : !platform::isHiddenName(name);
+    }
     bool listed(const QString& path) const { return m_hooks.listed && m_hooks.listed(path); }
 
     const WalkHooks& m_hooks;

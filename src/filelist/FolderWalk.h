@@ -13,6 +13,9 @@ namespace quorvex::filelist {
 struct WalkHooks {
     // Whether the folder browser shows this file (mask and hidden rule).
     std::function<bool(const QString& path)> accepts;
+    // The same rule by the name alone, for names that cannot be turned into a path (RawNames.h);
+    // empty: every name that is not hidden.
+    std::function<bool(const QString& name)> acceptsName;
     // The duplicate rule against the list as it is now.
     std::function<bool(const QString& path)> listed;
     std::function<void(const QString& path)> add;
@@ -27,7 +30,9 @@ struct WalkHooks {
 
 // Walks `folder` depth first, in the order the file system lists the entries: files the browser
 // shows are added unless already listed (logged), sub-folders are walked when they are met and
-// logged as "access denied" when they cannot be opened. Escape sets `aborted` (logged once) and
+// logged as "access denied" when they cannot be opened. Entries whose names the program cannot
+// carry (bytes that are not valid in the local encoding) are logged as invalid names, files the
+// mask takes and folders alike, and left out. Escape sets `aborted` (logged once) and
 // stops the walk at every level; a walk that starts with `aborted` set does nothing. A folder
 // reached again through a link to one of its own parents is not walked a second time.
 // Returns false when `folder` itself cannot be opened (nothing is logged for it).

@@ -1,7 +1,10 @@
 #include "filelist/ListFile.h"
 
+#include "core/Printable.h"
 #include "encoding/TextEncoding.h"
 #include "filelist/FolderWalk.h"
+#include "filelist/RawNames.h"
+#include "platform/HiddenFile.h"
 #include "filelist/Wildcard.h"
 #include "platform/SafeReplace.h"
 
@@ -93,17 +96,29 @@ ListFileRead readListFile(const QString& path) {
 
 bool isPatternLine(const QString& line) { return line.contains(QLatin1Char('*')); }
 
-QStringList expandPatternLine(const QString& line) {
+bool hasFullFolder(const QString& patternLine) {
+    const qsizetype cut = patternLine.lastIndexOf(QDir::separator());
+    return cut >= 0 && QDir::isAbsolutePath(patternLine.left(cut + 1));
+}
+
+QStringList expandPatternLine(const QString& line, QStringList* invalidNames) {
+    if (!hasFullFolder(line)) return {};
     const qsizetype cut = line.lastIndexOf(QDir::separator());
-    const QString folder = cut < 0 ? QString() : line.left(cut + 1);
+    const QString folder = line.left(cut + 1);
     const NameMask pattern(line.mid(cut + 1));
-    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QDir dir(folder);
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
     dir.setSorting(QDir::Unsorted);
     QStringList paths;
     for (const QFileInfo& entry : dir.entryInfoList()) {
         if (!folderShows(entry, pattern)) continue;
-        paths.append(folder.isEmpty() ? entry.fileName() : joinPath(folder, entry.fileName()));
+        paths.append(joinPath(folder, entry.fileName()));
+    }
+    if (invalidNames != nullptr) {
+        for (const UndecodableName& name : undecodableNames(folder)) {
+            if (name.folder || platform::isHiddenName(name.decoded) || !pattern.matches(name.decoded)) continue;
+            invalidNames->append(joinPath(folder, name.shown));
+        }
     }
     return paths;
 }
@@ -111,7 +126,8 @@ QStringList expandPatternLine(const QString& line) {
 ListLine resolveListLine(const QString& line) {
     ListLine resolved;
     if (isPatternLine(line)) {
-        resolved.paths = expandPatternLine(line);
+        if (!hasFullFolder(line)) resolved.refused = true;
+        else resolved.paths = expandPatternLine(line, &resolved.invalidNames);
         return resolved;
     }
     const QFileInfo info(line);
@@ -131,23 +147,29 @@ namespace texts {
 
 LocalText savingList() { return {u8("ukládám..."), QStringLiteral("saving...")}; }
 
+// The names in these log lines go through printable(): a line break in a name must not start a
+// line of its own in the log.
 LocalText listSaved(const QString& file) {
-    return {u8("seznam souborů uložen (") + file + QLatin1Char(')'),
-            QStringLiteral("The list of files has been saved (") + file + QLatin1Char(')')};
+    const QString shown = printable(file);
+    return {u8("seznam souborů uložen (") + shown + QLatin1Char(')'),
+            QStringLiteral("The list of files has been saved (") + shown + QLatin1Char(')')};
 }
 
 LocalText listNotSaved(const QString& file, const QString& reason) {
-    return {u8("CHYBA PŘI UKLÁDÁNÍ SEZNAMU DO SOUBORU ") + file + QStringLiteral(" (") + reason + QLatin1Char(')'),
-            QStringLiteral("ERROR SAVING THE LIST TO FILE ") + file + QStringLiteral(" (") + reason + QLatin1Char(')')};
+    const QString shown = printable(file);
+    return {u8("CHYBA PŘI UKLÁDÁNÍ SEZNAMU DO SOUBORU ") + shown + QStringLiteral(" (") + reason + QLatin1Char(')'),
+            QStringLiteral("ERROR SAVING THE LIST TO FILE ") + shown + QStringLiteral(" (") + reason + QLatin1Char(')')};
 }
 
 LocalText loadingList(const QString& file) {
-    return {u8("nahrávám seznam souborů z ") + file + QStringLiteral("..."),
-            QStringLiteral("Loading list of files from ") + file + QStringLiteral("...")};
+    const QString shown = printable(file);
+    return {u8("nahrávám seznam souborů z ") + shown + QStringLiteral("..."),
+            QStringLiteral("Loading list of files from ") + shown + QStringLiteral("...")};
 }
 
 LocalText listLoadError(const QString& file) {
-    return {u8("CHYBA PŘI NAČÍTÁNÍ DAT ZE SOUBORU ") + file, QStringLiteral("ERROR LOADING DATA FROM FILE ") + file};
+    const QString shown = printable(file);
+    return {u8("CHYBA PŘI NAČÍTÁNÍ DAT ZE SOUBORU ") + shown, QStringLiteral("ERROR LOADING DATA FROM FILE ") + shown};
 }
 
 LocalText listLoaded() { return {u8("seznam souborů načten"), QStringLiteral("File list loaded")}; }
@@ -155,6 +177,12 @@ LocalText listLoaded() { return {u8("seznam souborů načten"), QStringLiteral("
 LocalText filesNotFound(const QString& message) {
     return {u8("Následující soubory nebyly nalezeny:\r\n") + message,
             QStringLiteral("The following files could not be found:\r\n") + message};
+}
+
+LocalText patternLineRefused(const QString& line) {
+    const QString shown = printable(line);
+    return {u8("řádek se \"*\" bez úplné cesty ke složce odmítnut: ") + shown,
+            QStringLiteral("line with \"*\" without a full folder path refused: ") + shown};
 }
 
 } // namespace texts

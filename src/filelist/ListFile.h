@@ -44,14 +44,20 @@ ListFileRead readListFile(const QString& path);
 // after its last separator, with the folder browser's rules - no folders, no hidden files, "*.*" takes names
 // without a dot too, ";" separates alternatives. Paths are built as folder + separator + name,
 // in the order the file system lists the folder (QDir unsorted, i.e. the directory's own order).
-// A line without a folder looks in the current folder and gives bare names.
+// Names that cannot be carried (RawNames.h) and match go to `invalidNames` (shown form, whole
+// path) instead.
+// Only a line whose folder is a full path is expanded: a bare "*" (or a relative folder) would
+// take whatever folder the program happens to run in, so it gives nothing.
 bool isPatternLine(const QString& line);
-QStringList expandPatternLine(const QString& line);
+bool hasFullFolder(const QString& patternLine);
+QStringList expandPatternLine(const QString& line, QStringList* invalidNames = nullptr);
 
 // What one line of a list file adds to the list.
 struct ListLine {
-    QStringList paths;    // files to append, in order
-    bool missing = false; // the line names no existing file (never set for a pattern line)
+    QStringList paths;        // files to append, in order
+    bool missing = false;     // the line names no existing file (never set for a pattern line)
+    bool refused = false;     // a pattern line without a full folder: not expanded at all
+    QStringList invalidNames; // matching names the program cannot carry, for the log
 };
 ListLine resolveListLine(const QString& line);
 
@@ -73,6 +79,7 @@ LocalText loadingList(const QString& file);      // "nahrávám seznam souborů 
 LocalText listLoadError(const QString& file);    // "CHYBA PŘI NAČÍTÁNÍ DAT ZE SOUBORU file"
 LocalText listLoaded();                          // "seznam souborů načten"
 LocalText filesNotFound(const QString& message); // the missing paths' message box
+LocalText patternLineRefused(const QString& line); // a "*" line without a full folder
 } // namespace texts
 
 } // namespace quorvex::filelist

@@ -1,5 +1,7 @@
 #include "filelist/ListTexts.h"
 
+#include "core/Printable.h"
+
 namespace quorvex::filelist::texts {
 
 namespace {
@@ -31,12 +33,22 @@ LocalText confirmCaption() { return {u8("Potvrzení"), QStringLiteral("Confirm")
 
 LocalText interrupted() { return {u8("přerušeno"), QStringLiteral("interrupted")}; }
 
+// Log lines show a name through printable(): a name holding a line break must not start a
+// line of its own in the log.
 LocalText accessDenied(const QString& path) {
-    return {u8("Přístup odepřen: ") + path, QStringLiteral("Access denied: ") + path};
+    const QString shown = printable(path);
+    return {u8("Přístup odepřen: ") + shown, QStringLiteral("Access denied: ") + shown};
 }
 
 LocalText alreadyListed(const QString& path) {
-    return {u8("Soubor ") + path + u8(" už byl v seznamu"), QStringLiteral("File ") + path + QStringLiteral(" was already in the list")};
+    const QString shown = printable(path);
+    return {u8("Soubor ") + shown + u8(" už byl v seznamu"), QStringLiteral("File ") + shown + QStringLiteral(" was already in the list")};
+}
+
+LocalText invalidFileName(const QString& shownPath) {
+    const QString shown = printable(shownPath);
+    return {u8("NEPLATNÝ NÁZEV SOUBORU, nelze zpracovat: ") + shown,
+            QStringLiteral("INVALID FILE NAME, cannot be processed: ") + shown};
 }
 
 LocalText notFoundDropped() {

@@ -21,6 +21,8 @@ LocalText confirmCaption();
 LocalText interrupted();
 LocalText accessDenied(const QString& path);
 LocalText alreadyListed(const QString& path);
+// A name the program cannot carry (see RawNames.h), shown with its bad bytes as \xNN.
+LocalText invalidFileName(const QString& shownPath);
 LocalText notFoundDropped();
 LocalText nothingMatchedMask(const QString& mask);
 LocalText filesAdded(int count);

@@ -6,6 +6,8 @@
 #include "filelist/FolderWalk.h"
 #include "filelist/ListSearch.h"
 #include "filelist/ListTexts.h"
+#include "filelist/Wildcard.h"
+#include "platform/HiddenFile.h"
 #include "ui/ActiveLanguage.h"
 #include "ui/FolderBrowser.h"
 #include "ui/LogView.h"
@@ -98,6 +100,8 @@ int TFileListPanel::walkInto(const QString& folder, filelist::PathIndex& index) 
     int added = 0;
     filelist::WalkHooks hooks;
     hooks.accepts = [this](const QString& path) { return m_browser->shows(path); };
+    const filelist::NameMask mask(m_browser->mask());
+    hooks.acceptsName = [&mask](const QString& name) { return !platform::isHiddenName(name) && mask.matches(name); };
     hooks.listed = [&index](const QString& path) { return index.contains(path); };
     hooks.add = [this, &index, &added](const QString& path) {
         appendEntry(path);

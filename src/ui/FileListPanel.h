@@ -100,6 +100,9 @@ public:
     // Replaces the list by the files a list file names. Nothing happens when the file does not
     // exist or while the list is busy; a file that cannot be read is logged and leaves the list.
     void loadList(const QString& path);
+    // How many of the last loaded list file's lines and names could not be listed: missing
+    // paths and folders, "*" lines without a full folder, names the program cannot carry.
+    int notListedCount() const { return m_notListed; }
     // "ulož": the list to qxs.dat in the data folder.
     void saveToSavedList();
     // "nahraj" (and the command line's "-loadfiles"): the list from qxs.dat.
@@ -218,6 +221,7 @@ private:
     int m_fontSize = kDefaultFontSize;
     int m_lineHeight = kDefaultLineHeight;
     bool m_busy = false;
+    int m_notListed = 0;
     bool m_aborted = false;
     bool m_escapeSeen = false;
 

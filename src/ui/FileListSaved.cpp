@@ -2,7 +2,9 @@
 // of list files and opening qxs.dat in the editor.
 #include "ui/FileListPanel.h"
 
+#include "core/Printable.h"
 #include "filelist/ListFile.h"
+#include "filelist/ListTexts.h"
 #include "platform/DataFolder.h"
 #include "ui/ActiveLanguage.h"
 #include "ui/ExternalViewers.h"
@@ -88,6 +90,7 @@ void TFileListPanel::loadList(const QString& path) {
     }
 
     clearList();
+    m_notListed = 0;
     const bool big = read.size > filelist::kBusyLoadBytes;
     if (big) setBusy(true);
     m_list->setUpdatesEnabled(false);
@@ -95,7 +98,12 @@ void TFileListPanel::loadList(const QString& path) {
     for (const QString& line : read.lines) {
         const filelist::ListLine resolved = filelist::resolveListLine(line);
         for (const QString& found : resolved.paths) appendEntry(found);
-        if (resolved.missing) missing += line + QStringLiteral("\r\n");
+        // The message shows each path on a line of its own; one with a line break in it must
+        // not look like two.
+        if (resolved.missing) missing += printable(line) + QStringLiteral("\r\n");
+        if (resolved.refused) zapis_log_locale(filelist::texts::patternLineRefused(line), true);
+        for (const QString& name : resolved.invalidNames) zapis_log_locale(filelist::texts::invalidFileName(name), true);
+        m_notListed += (resolved.missing || resolved.refused ? 1 : 0) + static_cast<int>(resolved.invalidNames.size());
         if (big) QCoreApplication::processEvents();
     }
     if (m_list->count() > 0) {

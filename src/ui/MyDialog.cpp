@@ -1,6 +1,8 @@
 #include "ui/MyDialog.h"
 
+#include "core/Printable.h"
 #include "ui/ActiveLanguage.h"
+#include "ui/LogView.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -75,7 +77,39 @@ QStyle::StandardPixmap iconFor(DlgType type) {
     return QStyle::SP_CustomBase;
 }
 
+bool g_unattended = false;
+
+// A message as one log line: its line breaks become " | ", other control characters escapes.
+QString asOneLine(const QString& text) {
+    const QStringList lines = normalisedBreaks(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return printable(lines.join(QStringLiteral(" | ")));
+}
+
+void logMessage(const QString& caption, const QString& text) {
+    const QString quoted = caption.isEmpty() ? QString() : QStringLiteral(" \"") + printable(caption) + QLatin1Char('"');
+    zapis_log_locale(QString::fromUtf8("bez obsluhy, zpráva") + quoted + QStringLiteral(": ") + asOneLine(text),
+                     QStringLiteral("unattended, message") + quoted + QStringLiteral(": ") + asOneLine(text), true);
+}
+
+// `answerCaption` is empty for a question closed without a button.
+void logAnswer(const QString& caption, const QString& text, const std::optional<QString>& answerCaption) {
+    const QString head = QStringLiteral(" \"") + printable(caption) + QStringLiteral("\": ") + asOneLine(text);
+    if (!answerCaption) {
+        zapis_log_locale(QString::fromUtf8("bez obsluhy, otázka") + head + QString::fromUtf8(" -> zavřeno bez odpovědi"),
+                         QStringLiteral("unattended, question") + head + QStringLiteral(" -> closed without an answer"),
+                         true);
+    } else {
+        const QString answer = QStringLiteral("\"") + printable(*answerCaption) + QLatin1Char('"');
+        zapis_log_locale(QString::fromUtf8("bez obsluhy, otázka") + head + QString::fromUtf8(" -> odpověď ") + answer,
+                         QStringLiteral("unattended, question") + head + QStringLiteral(" -> answered ") + answer, true);
+    }
+}
+
 } // namespace
+
+void setUnattended(bool on) { g_unattended = on; }
+
+bool unattended() { return g_unattended; }
 
 TMyDialog::TMyDialog(const QString& DlgCaption, const QString& DlgText, int vyska, const QStringList& DlgButtons,
                      DlgType type, StdButtons buttons, QWidget* parent)
@@ -191,7 +225,24 @@ void TMyDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 int MyDialog(const QString& DlgCaption, const QString& DlgText, int vyska, const QStringList& DlgButtons,
-             DlgType type, StdButtons buttons, QWidget* parent) {
+             DlgType type, StdButtons buttons, QWidget* parent, std::optional<int> unattendedAnswer) {
+    if (g_unattended) {
+        int buttonCount = 0;
+        for (const ButtonKind& kind : kButtonOrder)
+            if ((buttons & kind.flag) != 0) ++buttonCount;
+        if (!unattendedAnswer && buttonCount == 1) {
+            logMessage(DlgCaption, DlgText);
+            return 1;
+        }
+        const int answer = unattendedAnswer.value_or(-1);
+        if (answer < 1 || answer > buttonCount) {
+            logAnswer(DlgCaption, DlgText, std::nullopt);
+            return -1;
+        }
+        logAnswer(DlgCaption, DlgText,
+                  withoutAccelerators(answer <= DlgButtons.size() ? DlgButtons[answer - 1] : QString::number(answer)));
+        return answer;
+    }
     TMyDialog dialog(DlgCaption, DlgText, vyska, DlgButtons, type, buttons,
                      parent != nullptr ? parent : QApplication::activeWindow());
     dialog.exec();
@@ -199,6 +250,10 @@ int MyDialog(const QString& DlgCaption, const QString& DlgText, int vyska, const
 }
 
 void showMsgLocale(const QString& cs, const QString& en) {
+    if (g_unattended) {
+        logMessage(QString(), englishActive() ? en : cs);
+        return;
+    }
     QMessageBox box;
     box.setObjectName(QStringLiteral("showMsgLocale"));
     box.setWindowTitle(QStringLiteral("Quorvex"));

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <optional>
+
 class QKeyEvent;
 class QPushButton;
 
@@ -62,12 +64,21 @@ private:
     int m_answer = -1;
 };
 
-// Shows TMyDialog modally and returns its answer.
+// Nobody is at the screen: the program was started to end after its run ("-close"), driven by
+// another program. Every box then goes to the log instead of waiting for a person: a message
+// is logged and taken as read, a question gets its safe answer and a log line naming it.
+void setUnattended(bool on);
+bool unattended();
+
+// Shows TMyDialog modally and returns its answer. Unattended, nothing is shown: the answer is
+// `unattendedAnswer` when given (the one that changes nothing or stops), else 1 for a dialog
+// with one button (a message, read) and -1 (closed) for a question.
 int MyDialog(const QString& DlgCaption, const QString& DlgText, int vyska, const QStringList& DlgButtons,
-             DlgType type, StdButtons buttons, QWidget* parent = nullptr);
+             DlgType type, StdButtons buttons, QWidget* parent = nullptr,
+             std::optional<int> unattendedAnswer = std::nullopt);
 
 // The plain message box titled "Quorvex" with one OK button, centred on the screen; shows the
-// text of the active language.
+// text of the active language. Unattended, the text is logged instead.
 void showMsgLocale(const QString& cs, const QString& en);
 inline void showMsgLocale(const LocalText& text) { showMsgLocale(text.cs, text.en); }
 

@@ -1,5 +1,7 @@
 #include "ui/ReplaceCommand.h"
 
+#include "core/Printable.h"
+#include "engine/Backup.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigWriters.h"
 #include "ui/ControlNames.h"
@@ -72,6 +74,24 @@ int richPositionOf(const QString& crlfText, int position) {
     return rich;
 }
 
+// The answer to a question of the run when nobody is there to give one. The backup failure
+// question gets "Přerušit nahrazování" / "Abort Replacement": nothing may be changed without its
+// backup. Anything else gets the dialog's own rule (a message is read, a question closed).
+std::optional<int> unattendedRunAnswer(const Question& q) {
+    for (const bool fourChoices : {false, true}) {
+        const engine::BackupFailureQuestion failure = engine::backupFailureQuestion(QString(), fourChoices);
+        if (q.buttons.size() != failure.buttons.size()) continue;
+        if (q.caption != failure.caption.cs && q.caption != failure.caption.en) continue;
+        for (int answer = 1; answer <= q.buttons.size(); ++answer) {
+            const LocalText& button = failure.buttons.at(answer - 1);
+            if (q.buttons.at(answer - 1) != button.cs && q.buttons.at(answer - 1) != button.en) break;
+            if (engine::backupFailureAnswer(answer, fourChoices) == engine::BackupFailureAnswer::AbortReplacement)
+                return answer;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TReplaceCommand::TReplaceCommand(TForm1& window) : QObject(&window), m_window(window) {
@@ -93,9 +113,7 @@ TReplaceCommand::~TReplaceCommand() {
     }
 }
 
-void TReplaceCommand::startRun() {
-    if (!running()) start();
-}
+bool TReplaceCommand::startRun() { return !running() && start(); }
 
 void TReplaceCommand::startStop() {
     if (running())
@@ -108,12 +126,15 @@ void TReplaceCommand::stop() {
     engine::Tnahraz* worker = m_worker.data();
     worker->setPauseRequested(true);
     const bool english = englishActive();
+    // Unattended, the question comes from the run itself (its backup failed and "abort" was
+    // chosen for it): the answer is to stop.
+    constexpr int kStopAnswer = 1;
     const int answer = english ? MyDialog(QStringLiteral("Abort"), QStringLiteral("Stop replacing?"), 140,
                                           {QStringLiteral("Stop"), QStringLiteral("Continue")},
-                                          DlgType::Confirmation, mbYes | mbNo, &m_window)
+                                          DlgType::Confirmation, mbYes | mbNo, &m_window, kStopAnswer)
                                : MyDialog(QStringLiteral("Zastavit nahrazování"), QStringLiteral("Zastavit nahrazování?"),
                                           140, {QStringLiteral("Zastavit"), QStringLiteral("Pokračovat")},
-                                          DlgType::Confirmation, mbYes | mbNo, &m_window);
+                                          DlgType::Confirmation, mbYes | mbNo, &m_window, kStopAnswer);
     // The run may have ended while the question was open; then there is nothing left to stop.
     if (m_worker.data() != worker) return;
     if (answer == 1) {
@@ -157,7 +178,7 @@ engine::ReplaceOptions TReplaceCommand::readOptions() const {
     return o;
 }
 
-void TReplaceCommand::start() {
+bool TReplaceCommand::start() {
     TFileListPanel& list = *m_window.fileListPanel();
     TMemoEdit* memo1 = m_window.memo1();
     TMemoEdit* memo2 = m_window.memo2();
@@ -196,13 +217,13 @@ void TReplaceCommand::start() {
     const engine::StartDecision decision = engine::decideStart(in);
     if (decision.refusal) {
         showMsgLocale(*decision.refusal);
-        return;
+        return false;
     }
     zapis_log(decision.startLine, true);
 
     engine::SpecialDefinition special = engine::readSpecialDefinition(memo1->styledText());
     m_window.showSpecialKind(special.kind);
-    if (!checkFindDefinition(special)) return;
+    if (!checkFindDefinition(special)) return false;
     o.findText = withCrLf(memo1->styledText().text); // the marker may have moved
     o.special = special;
 
@@ -217,6 +238,7 @@ void TReplaceCommand::start() {
     std::shared_ptr<TGuiRunHost> host = m_host;
     connect(worker, &QThread::finished, worker, [worker, host] { worker->deleteLater(); });
     worker->start();
+    return true;
 }
 
 bool TReplaceCommand::checkFindDefinition(engine::SpecialDefinition& special) {
@@ -314,9 +336,22 @@ std::unique_ptr<TGuiRunHost> TReplaceCommand::makeHost() {
     w.queueItemCount = [this] { return m_queue.count ? m_queue.count() : 0; };
     w.queueItem = [this](int n) { return m_queue.item ? m_queue.item(n) : engine::QueueItem{}; };
     w.ask = [this](const Question& q) {
-        return MyDialog(q.caption, q.text, q.height, q.buttons, q.kind, q.standardButtons, &m_window);
+        return MyDialog(q.caption, q.text, q.height, q.buttons, q.kind, q.standardButtons, &m_window,
+                        unattendedRunAnswer(q));
     };
-    w.askChange = [this](const engine::AskRequest& request) { return m_window.askDialog()->ask(request); };
+    w.askChange = [this](const engine::AskRequest& request) {
+        if (unattended()) {
+            // Nobody can confirm a change: the dialog's closing answer, which stops the run. The
+            // note joins the file's own log line, which the run is still writing.
+            const QString shown = printable(request.path);
+            zapis_log_locale(u8(" (bez obsluhy: před změnou v ") + shown + u8(" se nelze zeptat, nahrazování zastaveno) "),
+                             QStringLiteral(" (unattended: cannot ask before changing ") + shown +
+                                 QStringLiteral(", replacement stopped) "),
+                             false);
+            return engine::AskReply{};
+        }
+        return m_window.askDialog()->ask(request);
+    };
     w.specialParameters = [this] { return m_parameters; };
     w.stopCommand = [this] {
         if (running()) stop();

@@ -28,8 +28,9 @@ public:
 
     // The click of a start button: starts a run, or asks whether to stop the running one.
     void startStop();
-    // Starts a run unless one is running (the command line's "-runreplace").
-    void startRun();
+    // Starts a run unless one is running (the command line's "-runreplace"); false when no run
+    // was started (one is running already, or the checks refused it).
+    bool startRun();
     bool running() const { return !m_worker.isNull(); }
     engine::Tnahraz* worker() const { return m_worker.data(); }
 
@@ -50,7 +51,7 @@ Q_SIGNALS:
     void runFinished(const engine::RunSummary& summary);
 
 private:
-    void start();
+    bool start();
     void stop();
     engine::ReplaceOptions readOptions() const;
     bool checkFindDefinition(engine::SpecialDefinition& special);

@@ -1,6 +1,8 @@
 #include "ui/StartUp.h"
 
+#include "core/Printable.h"
 #include "core/StyledText.h"
+#include "engine/RunHost.h"
 #include "platform/DataFolder.h"
 #include "platform/OfficeAutomation.h"
 #include "settings/CommandLine.h"
@@ -8,6 +10,7 @@
 #include "ui/LogView.h"
 #include "ui/MainWindow.h"
 #include "ui/MemoEdit.h"
+#include "ui/MyDialog.h"
 #include "ui/ReplaceCommand.h"
 #include "ui/Settings.h"
 #include "ui/TextViewer.h"
@@ -32,6 +35,11 @@ TProgramStart::TProgramStart(QStringList arguments, QObject* parent)
 TProgramStart::~TProgramStart() = default;
 
 void TProgramStart::run() {
+    // With "-close" another program drives this one and nobody watches the screen: from the
+    // first step on, no box may wait for a person (the saved list's messages come before "-close"
+    // in the usual order of the options).
+    for (const QString& raw : m_arguments)
+        if (settings::parseArgument(raw).name == QLatin1String("-close")) setUnattended(true);
     // The windows, in the order they are created. The main window owns the ask dialog; the
     // special-definitions, update, occurrence-settings and the two upload windows take their
     // places between it and the text viewer as they come.
@@ -102,6 +110,7 @@ void TProgramStart::processArguments() {
         } else if (a.name == QLatin1String("-close")) {
             m_closeAfterRun = true;
         } else if (a.name == QLatin1String("-runreplace")) {
+            m_runRequested = true;
             window.replaceCommand()->startRun();
         } else if (a.name == QLatin1String("-writelog")) {
             setLogFilePath(a.value.isEmpty() ? platform::dataFile(QStringLiteral("qx_log.txt")) : a.value);
@@ -110,24 +119,45 @@ void TProgramStart::processArguments() {
         } else if (a.name == QLatin1String("-replacewith")) {
             window.memo2()->setStyledText(StyledText::plain(a.value));
         } else if (a.name == QLatin1String("-importcsv") && !a.value.isEmpty() && !QFileInfo::exists(a.value)) {
-            zapis_log(QStringLiteral("Pozor, nebyl nalezen soubor CSV pro import ") + a.value, true);
+            zapis_log(QStringLiteral("Pozor, nebyl nalezen soubor CSV pro import ") + printable(a.value), true);
         } else if (a.name == QLatin1String("-runqueue") || a.name == QLatin1String("-loadqueue") ||
                    (a.name == QLatin1String("-importcsv") && !a.value.isEmpty())) {
+            if (a.name == QLatin1String("-runqueue")) m_runRequested = true;
             // The replacement queue is not part of this build yet; say so instead of doing nothing.
-            zapis_log_locale(u8("volba ") + raw + u8(" není k dispozici: fronta nahrazování v této verzi chybí"),
-                             QStringLiteral("option ") + raw +
+            zapis_log_locale(u8("volba ") + printable(raw) + u8(" není k dispozici: fronta nahrazování v této verzi chybí"),
+                             QStringLiteral("option ") + printable(raw) +
                                  QStringLiteral(" is not available: this version has no replacement queue"),
                              true);
         }
     }
+    // "-close" waits for the next run to end. A run that was asked for but did not start (an
+    // empty list, a refused find text, the queue) would leave the caller waiting for ever.
+    if (m_closeAfterRun && !m_closing && !window.replaceCommand()->running()) {
+        if (m_endedRunCode) {
+            endProgram(*m_endedRunCode); // it ended while the options were still being read
+        } else if (m_runRequested) {
+            zapis_log_locale(u8("nahrazování se nespustilo"), QStringLiteral("the replacement did not start"), true);
+            endProgram(1);
+        }
+    }
 }
 
-void TProgramStart::onRunFinished() {
-    if (!m_closeAfterRun) return;
-    // The end of the run (history entry included) is complete; the program ends as the main
-    // loop gets to this.
+void TProgramStart::onRunFinished(const engine::RunSummary& summary) {
+    // The end of the run (history entry included) is complete. Files the saved list named but
+    // that could not be listed count as files in error: the caller asked for them.
+    const bool clean = !summary.stopped && !summary.abandonedAtStart && summary.failed == 0 &&
+                       m_main->fileListPanel()->notListedCount() == 0;
+    m_endedRunCode = clean ? 0 : 1;
+    if (m_closeAfterRun && !m_closing) endProgram(*m_endedRunCode);
+}
+
+void TProgramStart::endProgram(int code) {
     m_closing = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_exitCode = code;
+    zapis_log_locale(u8("konec programu, návratový kód ") + QString::number(code),
+                     QStringLiteral("program ends, exit status ") + QString::number(code), true);
+    // The program ends as the main loop gets to this.
+    QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
 } // namespace quorvex::ui

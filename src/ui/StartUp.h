@@ -4,6 +4,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+
+namespace quorvex::engine {
+struct RunSummary;
+}
 
 namespace quorvex::ui {
 
@@ -22,20 +27,29 @@ public:
     void run();
 
     TForm1* mainWindow() const { return m_main.get(); }
-    // "-close" was given and a run has ended since: the program is to end with status 0.
+    // "-close" was given and the program is to end (with exitCode()): a run has ended since, or
+    // no run could be started.
     bool closing() const { return m_closing; }
     bool closeAfterRun() const { return m_closeAfterRun; }
+    // The exit status after "-close": 0 for a run that ended with every file in order, 1 for a
+    // run with files in error, a run given up or stopped, files of the saved list that could not
+    // be listed, or a run that did not start.
+    int exitCode() const { return m_exitCode; }
 
 private:
     void createMainWindow();
     void finalStage();
     void processArguments();
-    void onRunFinished();
+    void onRunFinished(const engine::RunSummary& summary);
+    void endProgram(int code);
 
     QStringList m_arguments;
     std::unique_ptr<TForm1> m_main;
     bool m_closeAfterRun = false;
     bool m_closing = false;
+    bool m_runRequested = false;
+    std::optional<int> m_endedRunCode; // the status the last ended run calls for
+    int m_exitCode = 0;
 };
 
 } // namespace quorvex::ui

@@ -8,6 +8,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 using quorvex::test::TempDir;
 
 namespace {
@@ -110,23 +113,30 @@ TEST_F(CommandLine, RunsTheSavedListAndEndsAfterTheRun) {
         fileA + QString::fromUtf8(" ...2x\r\n<T>  ") + fileB +
         QString::fromUtf8(" ...0x\r\n"
                           "<T>  prohledáno 2 souborů, nalezeno v 1\r\n"
-                          "<T>  hotovo");
+                          "<T>  hotovo\r\n"
+                          "<T>  konec programu, návratový kód 0");
     EXPECT_EQ(QString::fromUtf8(withoutStamps(TempDir::read(log))), expectedLog);
 }
 
-// Without the saved list the run refuses to start (the list is empty), so "-close" never gets
-// its run and the program stays open with every file untouched.
-TEST_F(CommandLine, WithoutFilesTheRunRefusesAndTheProgramStaysOpen) {
+// Without the saved list the run refuses to start (the list is empty). "-close" waits for a run
+// that will never come: the program says so and ends with status 1 instead of staying open, and
+// every file is untouched.
+TEST_F(CommandLine, WithoutFilesTheRunRefusesAndTheProgramEndsWithStatus1) {
+    const QString log = dir.file("run.log");
     QProcess program;
-    start(program, {"-cfgpath:" + data, "-replace:abc", "-replacewith:", "-runreplace", "-close"});
-    EXPECT_FALSE(program.waitForFinished(4000)) << "exit code " << program.exitCode();
-    EXPECT_EQ(program.state(), QProcess::Running);
-    program.kill();
-    program.waitForFinished(10000);
+    start(program, {"-cfgpath:" + data, "-replace:abc", "-replacewith:", "-runreplace", "-close", "-writelog:" + log});
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program waits for a person";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
 
     EXPECT_EQ(TempDir::read(fileA), "xx abc yy ABC abc\r\n");
     EXPECT_EQ(TempDir::read(data + "/qx.cfg"), kConfig);
     EXPECT_FALSE(QFile::exists(data + "/qx_zaloha.dat"));
+    const QString text = QString::fromUtf8(withoutStamps(TempDir::read(log)));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("<T>  bez obsluhy, zpráva: ")) &&
+                text.endsWith(QString::fromUtf8("<T>  nahrazování se nespustilo\r\n"
+                                                "<T>  konec programu, návratový kód 1")))
+        << text.toStdString();
 }
 
 // A copy of the program started from its own folder: "..\\" in "-cfgpath" is taken from there,
@@ -156,4 +166,169 @@ TEST_F(CommandLine, StartedFromItsFolderWithRelativeDataFolder) {
                                                "<T>  Pozor, nebyl nalezen soubor CSV pro import ") +
                              dir.file("none.csv")))
         << log.toStdString();
+}
+
+namespace {
+
+// Creates a file under a raw byte name (one that does not decode as UTF-8).
+bool writeRawName(const QString& folder, const QByteArray& name, const QByteArray& content) {
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    FILE* f = std::fopen(path.constData(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(content.constData(), 1, content.size(), f) == size_t(content.size());
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+// Driven by another program ("-close"), every start and run ends by itself, with a status that
+// tells success from failure, and the log says what happened. Each case prepares the data
+// folder; the find text is "abc" in every run.
+TEST_F(CommandLine, UnattendedRunsEndWithTheirStatusAndSayWhy) {
+    const QString original = "xx abc yy ABC abc\r\n";
+    const QString replaced = "xx  yy ABC \r\n";
+    const QString files = dir.file("files");
+    const QByteArray bom = "\xef\xbb\xbf";
+    auto savedList = [&](const QStringList& lines) {
+        dir.write("data/qxs.dat", bom + lines.join("\r\n").toUtf8() + "\r\n");
+    };
+    auto config = [&](const QByteArray& lines) { dir.write("data/qx.cfg", QByteArray(kConfig) + lines); };
+    QList<QByteArray> rawFiles; // Qt cannot remove what it cannot name
+    auto removeRawFiles = [&] {
+        for (const QByteArray& raw : rawFiles) std::remove(raw.constData());
+        rawFiles.clear();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QStringList arguments; // in place of the usual ones when not empty
+        int status;
+        QStringList logged; // parts the log must hold, stamps shown as <T>
+        QString fileAAfter;
+    };
+    const Case cases[] = {
+        {"a clean run", [] {}, {}, 0, {"<T>  hotovo\r\n<T>  konec programu, návratový kód 0"}, replaced},
+        {"a missing path in the saved list",
+         [&] { savedList({fileA, files + "/gone.txt"}); },
+         {},
+         1,
+         {"<T>  bez obsluhy, zpráva: Následující soubory nebyly nalezeny: | " + files + "/gone.txt\r\n",
+          "<T>  hotovo\r\n<T>  konec programu, návratový kód 1"},
+         replaced},
+        {"a folder in the saved list",
+         [&] { savedList({files, fileA}); },
+         {},
+         1,
+         {"<T>  bez obsluhy, zpráva: Následující soubory nebyly nalezeny: | " + files + "\r\n",
+          "<T>  konec programu, návratový kód 1"},
+         replaced},
+        {"the common backup file cannot be opened",
+         [&] {
+             config("zalohuj=TRUE\r\n");
+             QDir(data).mkpath("qx_zaloha.dat");
+         },
+         {},
+         1,
+         {"<T>  bez obsluhy, otázka \"Chyba zálohování\": Nelze vytvořit nebo otevřít zálohovací soubor | " + data +
+              "/qx_zaloha.dat -> odpověď \"Přerušit nahrazování\"\r\n",
+          "<T>  PŘERUŠENO\r\n<T>  konec programu, návratový kód 1"},
+         original},
+        {"the backup copy next to a file cannot be written",
+         [&] {
+             config("zalohuj=TRUE\r\nzalohuj_vedle=TRUE\r\n");
+             QDir(files).mkpath("a.txt.bak");
+         },
+         {},
+         1,
+         // The run adds the file's count to whatever line is last, so these are not the line's end.
+         {"-> odpověď \"Přerušit nahrazování\"\r\n",
+          "<T>  bez obsluhy, otázka \"Zastavit nahrazování\": Zastavit nahrazování? -> odpověď \"Zastavit\"",
+          "<T>  PŘERUŠENO\r\n<T>  konec programu, návratový kód 1"},
+         original},
+        {"a file in error (not UTF-8, read as UTF-8)",
+         [&] {
+             config("kodovani_in=1\r\n");
+             savedList({fileA, dir.write("files/c.txt", "abc \xff\r\n")});
+         },
+         {},
+         1,
+         {"<T>  hotovo\r\n<T>  konec programu, návratový kód 1"},
+         replaced},
+        {"ask before change",
+         [&] { config("ptejse=TRUE\r\n"); },
+         {},
+         1,
+         {"<T>  " + fileA + " ... (bez obsluhy: před změnou v " + fileA + " se nelze zeptat, nahrazování zastaveno) 0x\r\n",
+          "<T>  konec programu, návratový kód 1"},
+         original},
+        {"a bare \"*\" line: nothing from the working folder",
+         [&] {
+             dir.write("files/w.txt", "abc\r\n"); // the program runs in this folder
+             savedList({"*", fileA});
+         },
+         {},
+         1,
+         {"<T>  řádek se \"*\" bez úplné cesty ke složce odmítnut: *\r\n", "<T>  konec programu, návratový kód 1"},
+         replaced},
+        {"a name that is not UTF-8 under a \"*\" line",
+         [&] {
+             QDir(files).mkpath("raw");
+             writeRawName(files + "/raw", "bad\xff.txt", "abc\r\n");
+             rawFiles << QFile::encodeName(files + "/raw/") + "bad\xff.txt";
+             savedList({files + "/raw/*.txt", fileA});
+         },
+         {},
+         1,
+         {"<T>  NEPLATNÝ NÁZEV SOUBORU, nelze zpracovat: " + files + "/raw/bad\\xff.txt\r\n",
+          "<T>  konec programu, návratový kód 1"},
+         replaced},
+        {"the queue, which this version does not have",
+         [] {},
+         {"-cfgpath:" + data, "-loadfiles", "-runqueue", "-close"},
+         1,
+         {"<T>  nahrazování se nespustilo\r\n<T>  konec programu, návratový kód 1"},
+         original},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh data folder and files for each case.
+        ASSERT_TRUE(QDir(data).removeRecursively() && QDir(dir.file("files")).removeRecursively());
+        QFile::remove(dir.file("run.log"));
+        SetUp();
+        c.prepare();
+        const QString log = dir.file("run.log");
+        QStringList arguments = c.arguments.isEmpty()
+                                    ? QStringList{"-cfgpath:" + data, "-loadfiles", "-replace:abc", "-replacewith:", "-runreplace", "-close"}
+                                    : c.arguments;
+        arguments << "-writelog:" + log;
+        QProcess program;
+        program.setWorkingDirectory(files);
+        start(program, arguments);
+        // A generous limit: it only tells a hang from an end.
+        ASSERT_TRUE(program.waitForFinished(30000)) << "the program waits for a person";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.status);
+        const QString text = QString::fromUtf8(withoutStamps(TempDir::read(log)));
+        for (const QString& part : c.logged) EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\nin\n" << text.toStdString();
+        EXPECT_EQ(QString::fromUtf8(TempDir::read(fileA)), c.fileAAfter);
+        if (QFile::exists(files + "/w.txt")) {
+            EXPECT_EQ(TempDir::read(files + "/w.txt"), "abc\r\n");
+        }
+        removeRawFiles();
+    }
+}
+
+// A name holding a line break shows it escaped, so that it cannot start a log line of its own.
+TEST_F(CommandLine, LineBreakInANameStaysOnItsLogLine) {
+    const QString odd = dir.file("da\nta");
+    ASSERT_TRUE(QDir().rename(data, odd));
+    const QString log = dir.file("run.log");
+    QProcess program;
+    start(program, {"-cfgpath:" + odd, "-loadfiles", "-replace:abc", "-replacewith:", "-runreplace", "-close", "-writelog:" + log});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString text = QString::fromUtf8(withoutStamps(TempDir::read(log)));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("<T>  nahrávám seznam souborů z ") + dir.file("da\\nta") + "/qxs.dat...\r\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("da\nta")) << text.toStdString();
 }
