@@ -2,6 +2,7 @@
 
 #include "core/Printable.h"
 #include "core/StyledText.h"
+#include "engine/InterruptedWrites.h"
 #include "engine/RunHost.h"
 #include "platform/DataFolder.h"
 #include "platform/OfficeAutomation.h"
@@ -73,6 +74,11 @@ void TProgramStart::createMainWindow() {
         platform::setDataFolder(*folder);
         TSettings::setRestartArguments({QStringLiteral("-cfgpath:") + *folder});
     }
+
+    // A write in place cut short by a crash left its journal: the file gets its old content back
+    // before anything else may touch it.
+    for (const LocalText& line : engine::recoverInterruptedWrites(platform::dataFolder()))
+        zapis_log_locale(line, true);
 
     window.settings()->loadFirstPass();
     if (!window.settings()->widthRead()) window.resizeOuter(765, window.outerSize().height());

@@ -1,7 +1,11 @@
 #include "core/Base64Text.h"
+#include "platform/DataFolder.h"
+#include "platform/SafeReplace.h"
+#include "platform/WriteFaults.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -10,6 +14,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using quorvex::test::TempDir;
 
@@ -331,4 +336,32 @@ TEST_F(CommandLine, LineBreakInANameStaysOnItsLogLine) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("<T>  nahrávám seznam souborů z ") + dir.file("da\\nta") + "/qxs.dat...\r\n"))
         << text.toStdString();
     EXPECT_FALSE(text.contains("da\nta")) << text.toStdString();
+}
+
+// A write in place killed half-way leaves its journal in the data folder; the next start puts
+// the file back before anything else and says so in the log.
+TEST_F(CommandLine, TheStartRepairsAFileWhoseWriteWasKilledHalfWay) {
+    const QString linked = dir.write("files/linked.txt", "the old content of a hard-linked file");
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(dir.file("files/other.txt")).constData()), 0);
+    quorvex::platform::setDataFolder(data);
+    quorvex::platform::setWriteFaultHook([](quorvex::platform::WriteStep step) {
+        return step == quorvex::platform::WriteStep::HalfOverwritten ? quorvex::platform::WriteFault::Crash
+                                                                     : quorvex::platform::WriteFault::None;
+    });
+    const bool written = quorvex::platform::replaceFileContent(linked, "A NEW CONTENT THAT NEVER GOT WRITTEN WHOLE");
+    quorvex::platform::setWriteFaultHook({});
+    quorvex::platform::setDataFolder({});
+    ASSERT_FALSE(written);
+    ASSERT_NE(TempDir::read(linked), "the old content of a hard-linked file");
+
+    const QString log = dir.file("run.log");
+    QProcess program;
+    start(program, {"-cfgpath:" + data, "-runreplace", "-close", "-writelog:" + log});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(TempDir::read(dir.file("files/other.txt")), "the old content of a hard-linked file");
+    EXPECT_TRUE(QDir(data).entryList({"qx_journal_*"}, QDir::Files | QDir::Hidden).isEmpty());
+    const QString text = QString::fromUtf8(TempDir::read(log));
+    EXPECT_TRUE(text.contains("soubor " + QFileInfo(linked).canonicalFilePath() +
+                              QString::fromUtf8(" měl přerušený zápis, původní obsah vrácen z deníku")))
+        << text.toStdString();
 }
