@@ -65,16 +65,18 @@ private:
 
 QByteArray writeRtf(const StyledText& text) {
     // The colour table: entry 0 stays empty (the default colour), then every colour in the order
-    // of first use.
+    // of first use. A text read from a hostile file may use a colour per character, so the
+    // lookup is hashed.
     std::vector<Rgb> colours;
+    QHash<quint32, int> indexOf; // 0xRRGGBB -> table index
+    auto key = [](const Rgb& c) { return quint32(c.r) << 16 | quint32(c.g) << 8 | c.b; };
     for (const StyleRun& run : text.runs) {
-        if (run.colour && std::find(colours.begin(), colours.end(), *run.colour) == colours.end())
+        if (run.colour && !indexOf.contains(key(*run.colour))) {
             colours.push_back(*run.colour);
+            indexOf.insert(key(*run.colour), int(colours.size()));
+        }
     }
-    auto colourIndex = [&](const std::optional<Rgb>& colour) {
-        if (!colour) return 0;
-        return int(std::find(colours.begin(), colours.end(), *colour) - colours.begin()) + 1;
-    };
+    auto colourIndex = [&](const std::optional<Rgb>& colour) { return colour ? indexOf.value(key(*colour)) : 0; };
 
     RtfWriter w;
     w.out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern Consolas;}}\r\n{\\colortbl ;";
@@ -443,7 +445,7 @@ private:
             if (!hasParam) return;
             // Numbers are signed 16-bit; anything else is no character, and its fallback stays.
             const qint64 unit = param < 0 ? param + 0x10000 : param;
-            if (unit <= 0 || unit > 0xFFFF) return;
+            if (unit < 0 || unit > 0xFFFF) return;
             character(char16_t(unit));
             m_fallbackLeft = s.unicodeSkip;
         } else if (word == "uc") {

@@ -34,6 +34,7 @@ struct StyledText {
     void append(QStringView part, std::optional<Rgb> colour = std::nullopt, bool bold = false);
 
     // The style of the character at `index`; outside the text the default (nullopt, not bold).
+    // Each call walks the runs: code that visits every character walks `runs` itself instead.
     std::optional<Rgb> colourAt(qsizetype index) const;
     bool boldAt(qsizetype index) const;
 

@@ -18,6 +18,13 @@ bool isUseknout(const QString& key) {
     return key == QLatin1String("vyskyt_oblast_pred_useknout") || key == QLatin1String("vyskyt_oblast_za_useknout");
 }
 
+QString shownValue(const QString& value) {
+    if (value.size() <= kBadNumberShown) return value;
+    qsizetype cut = kBadNumberShown;
+    if (value.at(cut - 1).isHighSurrogate()) --cut; // never half a character
+    return value.left(cut) + QStringLiteral("...");
+}
+
 } // namespace
 
 std::optional<int> parseWholeNumber(const QString& text) {
@@ -48,7 +55,7 @@ LoadedConfig loadConfigLines(const QStringList& lines) {
         }
         if (isPendingKey(line.key, known)) {
             if (known != nullptr && known->form == ValueForm::Int && !parseWholeNumber(line.value)) {
-                config.badNumbers.append({lineNumber, line.key, line.value});
+                config.badNumbers.append({lineNumber, line.key, shownValue(line.value)});
                 continue;
             }
             QString value = line.value;
@@ -82,7 +89,7 @@ LoadedConfig loadConfigLines(const QStringList& lines) {
         case ValueForm::Int: {
             const std::optional<int> n = parseWholeNumber(line.value);
             if (!n) {
-                config.badNumbers.append({lineNumber, line.key, line.value});
+                config.badNumbers.append({lineNumber, line.key, shownValue(line.value)});
                 continue;
             }
             setting.number = *n;

@@ -33,8 +33,10 @@ struct PendingSetting {
 struct BadNumberLine {
     int lineNumber = 0; // 1-based
     QString key;
-    QString value;
+    QString value; // as it stands, cut to kBadNumberShown characters and "..." when longer
 };
+// A damaged file may hold megabytes on one line; the log needs only enough to find it.
+inline constexpr qsizetype kBadNumberShown = 200;
 
 struct LoadedConfig {
     QList<LoadedSetting> settings;     // the first pass

@@ -1,6 +1,7 @@
 #include "ui/Settings.h"
 
 #include "core/Base64Text.h"
+#include "core/Printable.h"
 #include "settings/ColourText.h"
 #include "settings/CommandLine.h"
 #include "settings/ConfigFile.h"
@@ -27,6 +28,8 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace quorvex::ui {
 
 using settings::boolValue;
@@ -49,6 +52,10 @@ constexpr const char* kActions[][2] = {
     {"ukazASC", "showASC"},
     {"mazat_mezery", "mazat_mezery"},
 };
+
+// Stored window sizes and positions are bounded before any arithmetic: the geometry adds frames
+// and sizes to them, and a hand-edited 2147483647 would overflow.
+constexpr int kMaxWindowCoordinate = 100000;
 
 const char* controlFor(const QString& key, const char* const (*table)[2], std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
@@ -180,13 +187,14 @@ void TSettings::applySetting(const settings::LoadedSetting& s) {
         // A window larger than the whole desktop cannot be painted (a mistyped size would leave
         // it blank and eat memory), so the stored size is bounded by the desktop.
         QSize outer = m_window.outerSize();
-        (key == QLatin1String("WIDTH") ? outer.rwidth() : outer.rheight()) = s.number;
+        (key == QLatin1String("WIDTH") ? outer.rwidth() : outer.rheight()) = std::clamp(s.number, 0, kMaxWindowCoordinate);
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             outer = outer.boundedTo(screen->availableVirtualGeometry().size());
         m_window.resizeOuter(outer.width(), outer.height());
     } else if (key == QLatin1String("TOP") || key == QLatin1String("LEFT")) {
         const QPoint at = m_window.pos();
-        m_window.move(key == QLatin1String("LEFT") ? s.number : at.x(), key == QLatin1String("TOP") ? s.number : at.y());
+        const int n = std::clamp(s.number, -kMaxWindowCoordinate, kMaxWindowCoordinate);
+        m_window.move(key == QLatin1String("LEFT") ? n : at.x(), key == QLatin1String("TOP") ? n : at.y());
     } else if (key == QLatin1String("whatToSave")) {
         settings::SaveGroups groups = saveGroups();
         settings::applyWhatToSave(s.value, groups);
@@ -318,8 +326,8 @@ settings::SaveValues TSettings::collect() const {
 
 void TSettings::save() {
     const QString path = settings::configPath();
-    zapis_log_locale(u8("ukládám nastavení (") + path + QStringLiteral(")..."),
-                     QStringLiteral("saving settings (") + path + QStringLiteral(")..."), true);
+    zapis_log_locale(u8("ukládám nastavení (") + printable(path) + QStringLiteral(")..."),
+                     QStringLiteral("saving settings (") + printable(path) + QStringLiteral(")..."), true);
     QString reason;
     if (!settings::saveConfig(path, collect(), &reason)) {
         const QString text = englishActive() ? QStringLiteral("Failed to save ") + path

@@ -49,3 +49,61 @@ TEST(CsvField, ExportNamesCountUpAndTheLastOneIsReused) {
     for (int n = 2; n <= kLastExportNumber; ++n) dir.write(QStringLiteral("qx_export%1.csv").arg(n), "");
     EXPECT_EQ(numberedExportPath(dir.path()), name(kLastExportNumber));
 }
+
+// Spreadsheets run a cell that starts like a formula; every exported cell is made plain text.
+TEST(CsvField, CellsThatStartLikeAFormulaAreMadeText) {
+    const struct {
+        QString cell;
+        QString field;
+    } cases[] = {
+        {QStringLiteral("=1+2.txt"), QStringLiteral("'=1+2.txt")},
+        {QStringLiteral("+420 777"), QStringLiteral("\"'+420 777\"")}, // guarded, then quoted for its blank
+        {QStringLiteral("-2x"), QStringLiteral("'-2x")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {QStringLiteral("=HYPERLINK(\"x\";\"y\")"), QStringLiteral("\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\"")},
+        {QStringLiteral("\t=1"), QStringLiteral("\"'\t=1\"")},
+        {QStringLiteral("\r=1"), QStringLiteral("\"'\r=1\"")},
+        // Only the first character counts.
+        {QStringLiteral("/x/=1+2.txt"), QStringLiteral("/x/=1+2.txt")},
+        {QStringLiteral("a-b"), QStringLiteral("a-b")},
+        {QStringLiteral("'"), QStringLiteral("'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell.toStdString());
+        EXPECT_EQ(csvField(c.cell), c.field);
+    }
+    // Whole lines get the guard in every column.
+    EXPECT_EQ(csvLine({QStringLiteral("=a"), QStringLiteral("OK"), QStringLiteral("-"), QStringLiteral("@b"), QStringLiteral("+1")}),
+              QStringLiteral("'=a;OK;'-;'@b;'+1\r\n"));
+}
+
+TEST(CsvField, ImportedLinesGiveTheirFirstTwoFields) {
+    const struct {
+        QString line;
+        std::optional<CsvPair> pair;
+    } cases[] = {
+        {QStringLiteral("a;b"), CsvPair{QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a;b;c"), CsvPair{QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a;"), CsvPair{QStringLiteral("a"), QString()}},
+        {QStringLiteral(";"), CsvPair{}},
+        {QStringLiteral("\"x;y\";z"), CsvPair{QStringLiteral("x;y"), QStringLiteral("z")}},
+        {QStringLiteral("\"say \"\"hi\"\"\";b"), CsvPair{QStringLiteral("say \"hi\""), QStringLiteral("b")}},
+        {QStringLiteral("a;\"b;c;d\""), CsvPair{QStringLiteral("a"), QStringLiteral("b;c;d")}},
+        // A quote that never closes runs to the end of the line, quote included.
+        {QStringLiteral("\"open;b;c"), CsvPair{QStringLiteral("\"open;b;c"), QString()}},
+        {QStringLiteral("\";b"), CsvPair{QStringLiteral("\";b"), QString()}},
+        // Quotes only count around the whole field.
+        {QStringLiteral("a\"\"b;\"\""), CsvPair{QStringLiteral("a\"\"b"), QString()}},
+        {QStringLiteral("no semicolon"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const auto pair = csvImportPair(c.line);
+        ASSERT_EQ(pair.has_value(), c.pair.has_value());
+        if (pair) {
+            EXPECT_EQ(pair->first, c.pair->first);
+            EXPECT_EQ(pair->second, c.pair->second);
+        }
+    }
+}

@@ -144,6 +144,18 @@ TEST(Rtf, RandomStyledTextsRoundTrip) {
     }
 }
 
+// Control characters, NUL included, are text like any other: a find text may hold them.
+TEST(Rtf, ControlCharactersRoundTrip) {
+    StyledText t;
+    t.append(QStringLiteral("a") + QChar(0) + QStringLiteral("b\x01\x1f\r"), kYellow);
+    t.append(QString(QChar(0)));
+    EXPECT_EQ(readRtf(writeRtf(t)), t) << writeRtf(t).constData();
+    // Not RTF: plain text, and it comes back through the writer the same.
+    const StyledText plain = readRtf(QByteArrayView("x\0y", 3));
+    EXPECT_EQ(plain.text, QString(QStringLiteral("x") + QChar(0) + QStringLiteral("y")));
+    EXPECT_EQ(readRtf(writeRtf(plain)), plain);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Documents of other editors
 
@@ -386,4 +398,26 @@ TEST(Rtf, RandomInputNeverBreaksTheReader) {
         const StyledText t = readRtf(input);
         ASSERT_TRUE(wellFormed(t)) << input.toHex().constData();
     }
+}
+
+// A hostile stored find text may give every character its own colour: a document of about 2 MB
+// with tens of thousands of colours reads and writes back whole, each colour on its character.
+TEST(Rtf, LargeDocumentWithAColourPerCharacterRoundTrips) {
+    constexpr int kColours = 60000;
+    auto colour = [](int i) { return Rgb{quint8(i % 256), quint8(i / 256), 7}; };
+    QByteArray rtf = "{\\rtf1{\\colortbl ;";
+    for (int i = 0; i < kColours; ++i)
+        rtf += "\\red" + QByteArray::number(colour(i).r) + "\\green" + QByteArray::number(colour(i).g) + "\\blue7;";
+    rtf += '}';
+    for (int i = 1; i <= kColours; ++i) rtf += "\\cf" + QByteArray::number(i) + (i % 2 ? " x" : " y");
+    rtf += '}';
+    ASSERT_GT(rtf.size(), 1500000);
+
+    const StyledText t = readRtf(rtf);
+    ASSERT_EQ(t.text.size(), kColours);
+    ASSERT_EQ(t.runs.size(), kColours);
+    EXPECT_TRUE(wellFormed(t));
+    EXPECT_EQ(t.runs.first().colour, colour(0));
+    EXPECT_EQ(t.runs.last().colour, colour(kColours - 1));
+    EXPECT_EQ(readRtf(writeRtf(t)), t);
 }

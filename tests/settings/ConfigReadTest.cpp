@@ -203,3 +203,18 @@ TEST(ColourText, NamesAndHexBothWays) {
     EXPECT_FALSE(colourFromText("$0100FF00"));
     EXPECT_FALSE(colourFromText("$00GG0000"));
 }
+
+// A damaged file may hold megabytes on one line; the report of a bad number keeps only its start.
+TEST(ConfigLoad, ALongNonNumberIsReportedCut) {
+    const QString huge = QStringLiteral("9").repeated(50) + QStringLiteral("x").repeated(1 << 20);
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    const QString straddling = QStringLiteral("a").repeated(kBadNumberShown - 1) + emoji + QStringLiteral("b");
+    const QString exact = QStringLiteral("z").repeated(kBadNumberShown);
+    const LoadedConfig c = loadConfigLines({"WIDTH=" + huge, "upload_mode=" + straddling, "HEIGHT=" + exact, "jenukaz=TRUE"});
+    ASSERT_EQ(c.badNumbers.size(), 3);
+    EXPECT_EQ(c.badNumbers[0].value, huge.left(kBadNumberShown) + "...");
+    // A character of two units is not cut in half.
+    EXPECT_EQ(c.badNumbers[1].value, straddling.left(kBadNumberShown - 1) + "...");
+    EXPECT_EQ(c.badNumbers[2].value, exact);
+    EXPECT_TRUE(find(c, "jenukaz"));
+}

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 using namespace quorvex;
 using quorvex::test::TempDir;
 
@@ -151,10 +153,11 @@ TEST_F(SettingsFile, EachGroupSwitchLeavesOutItsKeys) {
         for (const settings::SettingKey& key : settings::settingKeys()) {
             // Zoom keys at 100 and the file-name texts at their placeholder are never written.
             const bool conditional = key.group == 6 || key.name.startsWith("nazvy_c") || key.name == "specdef";
-            if (key.group == n)
+            if (key.group == n) {
                 EXPECT_FALSE(keys.contains(key.name)) << key.name.toStdString();
-            else if (!conditional)
+            } else if (!conditional) {
                 EXPECT_TRUE(keys.contains(key.name)) << key.name.toStdString();
+            }
         }
         QString switches(7, '1');
         switches[n - 1] = '0';
@@ -218,8 +221,11 @@ TEST_F(SettingsFile, SettingsOfLaterToolsSurviveASave) {
     ASSERT_TRUE(settings::writeConfigText(settings::configPath(), QString::fromLatin1(lines)));
     fresh().settings()->save();
     const QByteArray saved = file();
-    for (const QByteArray& line : lines.split('\n'))
-        if (!line.isEmpty()) EXPECT_TRUE(saved.contains(line + '\n')) << line.toStdString();
+    for (const QByteArray& line : lines.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(saved.contains(line + '\n')) << line.toStdString();
+        }
+    }
     EXPECT_TRUE(saved.contains("nazvy_cimnahradit=" + base64_encode_utf8(QString::fromUtf8("... a nahraď to tímhle :)")).toLatin1()));
 }
 
@@ -266,4 +272,32 @@ TEST_F(SettingsFile, RestoreKeepsOrDeletesTheHistoryAndOffersARestart) {
     EXPECT_FALSE(QFile::exists(settings::configPath()));
     EXPECT_EQ(restarts, 1);
     ui::TSettings::setRestarter({});
+}
+
+// Hand-edited extremes: positions and sizes are bounded before the window computes with them,
+// and a megabyte that is no number is named in the log by its start only.
+TEST_F(SettingsFile, HostileValuesAreBoundedBeforeUse) {
+    const QString huge = QStringLiteral("x").repeated(1 << 20);
+    ASSERT_TRUE(settings::writeConfigText(settings::configPath(),
+                                          "LEFT=2147483647\r\n"
+                                          "TOP=-2147483648\r\n"
+                                          "WIDTH=-2147483648\r\n"
+                                          "HEIGHT=2147483647\r\n"
+                                          "vyskyt_zalomeni=" + huge + "\r\n"
+                                          "jenukaz=TRUE\r\n"));
+    window.reset();
+    window = std::make_unique<ui::TForm1>();
+    window->settings()->loadFirstPass();
+    EXPECT_EQ(window->pos(), QPoint(100000, -100000));
+    const QSize desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry().size();
+    EXPECT_GE(window->outerSize().width(), 1);
+    EXPECT_LE(window->outerSize().width(), desktop.width());
+    EXPECT_LE(window->outerSize().height(), desktop.height());
+    EXPECT_TRUE(control<QCheckBox>("jenukaz")->isChecked());
+
+    const QStringList log = window->logView()->lines();
+    const auto bad = std::find_if(log.begin(), log.end(), [](const QString& l) { return l.contains("vyskyt_zalomeni"); });
+    ASSERT_NE(bad, log.end());
+    EXPECT_LT(bad->size(), 400);
+    EXPECT_TRUE(bad->contains(huge.left(settings::kBadNumberShown) + "...")) << bad->left(300).toStdString();
 }
