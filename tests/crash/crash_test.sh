@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Kills the real program with SIGKILL in the middle of replacement runs and checks that no file
-# is ever left other than byte for byte old or new, and that the restore from the common backup
+# is ever left other than byte for byte old or new (after the next start has put back what an
+# in-place write of a hard-linked file left torn), and that the restore from the common backup
 # puts every file back to its old content.
 #
 #   tests/crash/crash_test.sh [KILLS]
@@ -110,7 +111,7 @@ classify() {
 
 count_strays() { # files in the folder that are not in the corpus (temporary files left by a kill)
     local dir=$1
-    comm -13 <(ls "$work/old" | sort) <(ls "$dir" | sort) | wc -l
+    comm -13 <(ls -A "$work/old" | sort) <(ls -A "$dir" | sort) | wc -l
 }
 
 restore() { # data folder; sets restore_status and appends the helper's output to the log
@@ -149,9 +150,16 @@ rm -rf "$work/ref" "$work/ref-data"
 
 failures=0
 for ((k = 1; k <= kills; k++)); do
-    rm -rf "$work/run" "$work/data" "$work/broken.txt"
+    rm -rf "$work/run" "$work/run-links" "$work/data" "$work/broken.txt"
     cp -a "$work/old" "$work/run"
     make_data "$work/data" "$work/run"
+    # Every sixth file has a second name outside the list: those are written in place, through
+    # the journal, instead of through a temporary file.
+    mkdir -p "$work/run-links"
+    n=0
+    for f in "$work/run"/*; do
+        (( n++ % 6 == 3 )) && ln "$f" "$work/run-links/${f##*/}"
+    done
     # Stratified: kill k lands somewhere in the k-th of `kills` equal slices of the run's length
     # (up to 10 % past its end, where the run has finished and nothing may be lost either).
     span=$((duration * 110 / 100))
@@ -162,8 +170,14 @@ for ((k = 1; k <= kills; k++)); do
     wait "$run_pid" 2>/dev/null
 
     classify "$work/run"
-    after_kill="$n_new new, $n_old old, $n_bad broken"
+    after_kill="$n_new new, $n_old old, $n_bad torn"
     strays=$(count_strays "$work/run")
+
+    # The next start puts back what an in-place write left torn (the empty list ends it at once).
+    "$program" "-cfgpath:$work/data" -runreplace -close >>"$work/program.log" 2>&1
+    rm -f "$work/broken.txt"
+    classify "$work/run"
+    after_start="$n_new new, $n_old old, $n_bad broken"
     bad_kill=$n_bad
 
     restore "$work/data"
@@ -182,8 +196,8 @@ for ((k = 1; k <= kills; k++)); do
         cp -a "$work/run" "$work/failed-$k" && cp -a "$work/data" "$work/failed-$k-data"
         CRASH_KEEP=1
     fi
-    printf 'kill %d/%d at %d ms (%s): after the kill %s, %d stray files; %s: %s  %s\n' \
-        "$k" "$kills" "$delay" "$how" "$after_kill" "$strays" "$restored" "$after_restore" "$verdict"
+    printf 'kill %d/%d at %d ms (%s): after the kill %s, %d stray files; after the next start %s; %s: %s  %s\n' \
+        "$k" "$kills" "$delay" "$how" "$after_kill" "$strays" "$after_start" "$restored" "$after_restore" "$verdict"
     if [[ $verdict == FAILED ]]; then
         sort -u "$work/broken.txt" 2>/dev/null | head -20 | sed 's/^/    not old: /'
         tail -5 "$work/restore.out" | sed 's/^/    restore: /'
