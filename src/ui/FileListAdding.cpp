@@ -157,7 +157,7 @@ void TFileListPanel::dropPaths(const QStringList& paths) {
     const bool progress = n >= kDropProgressThreshold;
     if (progress) {
         if (logSwitch != nullptr) logSwitch->hide();
-        m_window.startProgress(n);
+        m_window.startProgress(n, false);
     }
     bool missing = false;
     for (int i = 0; i < n; ++i) {

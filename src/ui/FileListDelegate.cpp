@@ -1,12 +1,16 @@
 #include "ui/FileListDelegate.h"
 
+#include "encoding/EncodingDetection.h"
 #include "ui/ActiveLanguage.h"
 #include "ui/Palette.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+
+#include <algorithm>
 
 namespace quorvex::ui {
 
@@ -31,6 +35,16 @@ QString TFileListDelegate::shownEncodingName(const QString& name, bool english) 
     return shown;
 }
 
+int TFileListDelegate::pathColumn(const QFont& font, bool english) {
+    namespace name = encoding::EncodingName;
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& n : {name::NotFound, name::Utf8, name::Unicode, name::UnicodeBE, name::AnsiOrUtf8N,
+                             name::Utf8NOrAnsi, name::Ansi, name::Binary})
+        widest = std::max(widest, metrics.horizontalAdvance(shownEncodingName(n, english)));
+    return kTextInset + widest + kColumnPadding;
+}
+
 void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     const bool marked = (option.state & QStyle::State_Selected) != 0;
@@ -43,12 +57,14 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
     const qsizetype tab = text.indexOf(QLatin1Char('\t'));
     if (tab >= 0 && m_twoColumns && m_twoColumns()) {
+        const bool english = englishActive();
+        const int column = pathColumn(option.font, english);
         const QString name = text.left(tab);
         painter->setPen(encodingNameColour(name));
-        painter->drawText(textRect.adjusted(0, 0, -(rect.width() - kPathColumn), 0), flags,
-                          shownEncodingName(name, englishActive()));
+        painter->drawText(QRect(textRect.left(), textRect.top(), column - kTextInset, textRect.height()), flags,
+                          shownEncodingName(name, english));
         painter->setPen(marked ? QColor(Qt::black) : kLabelText);
-        painter->drawText(QRect(rect.left() + kPathColumn, textRect.top(), rect.width() - kPathColumn, textRect.height()),
+        painter->drawText(QRect(rect.left() + column, textRect.top(), std::max(0, rect.width() - column), textRect.height()),
                           flags, text.mid(tab + 1));
     } else {
         painter->setPen(marked ? QColor(Qt::black) : option.palette.color(QPalette::Text));
@@ -68,7 +84,14 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int width = QStyledItemDelegate::sizeHint(option, index).width();
+    int width = QStyledItemDelegate::sizeHint(option, index).width();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab >= 0 && m_twoColumns && m_twoColumns()) {
+        // The list scrolls sideways as far as the path drawn after the name column reaches.
+        const QFontMetrics metrics(option.font);
+        width = pathColumn(option.font, englishActive()) + metrics.horizontalAdvance(text.mid(tab + 1)) + kTextInset;
+    }
     return {width, m_lineHeight};
 }
 

@@ -12,7 +12,8 @@ namespace quorvex::ui {
 class TFileListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int kPathColumn = 110; // the path's left edge in the two-column form
+    // Room after the widest encoding name before the path begins.
+    static constexpr int kColumnPadding = 8;
     static inline const QColor kMarkedBackground{250, 206, 60};
 
     explicit TFileListDelegate(QObject* parent = nullptr);
@@ -33,6 +34,9 @@ public:
     static QColor encodingNameColour(const QString& name);
     // The name as shown: "(nebo " reads "(or " outside Czech.
     static QString shownEncodingName(const QString& name, bool english);
+    // The path's left edge in the two-column form: the widest encoding name in `font` and the
+    // language, plus padding, so that no name is cut.
+    static int pathColumn(const QFont& font, bool english);
 
 private:
     int m_lineHeight = 16;

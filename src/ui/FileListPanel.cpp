@@ -216,7 +216,9 @@ void TFileListPanel::setWorkingFont() {
 }
 
 void TFileListPanel::setBusy(bool on) {
+    const bool changed = m_busy != on;
     m_busy = on;
+    if (changed) Q_EMIT busyChanged(on);
     if (on) {
         m_loader->setText(englishActive() ? QStringLiteral("working ...") : u8("pracuji ..."));
         m_loader->show();

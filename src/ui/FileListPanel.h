@@ -149,6 +149,9 @@ public:
 Q_SIGNALS:
     // The four start buttons are set enabled.
     void startButtonsEnable();
+    // The list is being filled (or rewritten) bit by bit: until it is whole nothing may start
+    // on it.
+    void busyChanged(bool busy);
     void fileInformationRequested(const QString& path);
     void statisticsRequested();
     void exportListRequested();

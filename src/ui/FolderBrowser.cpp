@@ -6,13 +6,16 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QToolButton>
@@ -67,6 +70,11 @@ TFolderBrowser::TFolderBrowser(QWidget* parent) : QFrame(parent) {
     m_maskBox->setCurrentIndex(0);
     m_maskBox->setToolTip(m_maskBox->currentText());
     m_maskBox->setMinimumWidth(90);
+    // A long volume name must not widen the browser beyond the room the window gives it.
+    m_drives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_drives->setMinimumContentsLength(6);
+    // A few rows of each list stay visible however low the window is.
+    for (QListWidget* list : {m_folders, m_files}) list->setMinimumHeight(4 * list->fontMetrics().height() + 2 * list->frameWidth());
 
     m_close = named(new QToolButton(this), "SpeedButton1");
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -128,8 +136,44 @@ TFolderBrowser::TFolderBrowser(QWidget* parent) : QFrame(parent) {
     connect(m_close, &QToolButton::clicked, this, &TFolderBrowser::closeRequested);
     connect(m_jump, &QPushButton::clicked, this, [this] { setFolder(m_jumpFolder); });
 
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(); });
+
     fillDrives();
     if (!setFolder(QDir::currentPath())) setFolder(QDir::homePath());
+}
+
+bool TFolderBrowser::event(QEvent* event) {
+    // Files may have come and gone while the user was in another program.
+    if (event->type() == QEvent::WindowActivate && isVisible()) refresh();
+    return QFrame::event(event);
+}
+
+void TFolderBrowser::watchFolder() {
+    const QStringList watched = m_watcher->directories();
+    if (watched == QStringList{m_folder}) return;
+    if (!watched.isEmpty()) m_watcher->removePaths(watched);
+    m_watcher->addPath(m_folder);
+}
+
+void TFolderBrowser::refresh() {
+    QString folder = m_folder;
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder || up.isEmpty()) break;
+        folder = cleanFolder(up);
+    }
+    if (folder != m_folder) {
+        if (setFolder(folder)) return;
+    }
+    const QStringList marked = markedNames();
+    const int scroll = m_files->verticalScrollBar() ? m_files->verticalScrollBar()->value() : 0;
+    fillFolders();
+    fillFiles();
+    for (int i = 0; i < m_files->count(); ++i)
+        if (marked.contains(m_files->item(i)->text())) m_files->item(i)->setSelected(true);
+    m_files->verticalScrollBar()->setValue(scroll);
+    watchFolder();
 }
 
 QString TFolderBrowser::mask() const { return m_maskBox->currentText(); }
@@ -155,6 +199,7 @@ bool TFolderBrowser::setFolder(const QString& folder) {
     if (best >= 0) m_drives->setCurrentIndex(best);
     fillFolders();
     fillFiles();
+    watchFolder();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QFileSystemWatcher;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -38,6 +39,12 @@ public:
     QListWidget* fileList() const { return m_files; }
     // Suspends the file list's refill and redraw (during drops); resuming refills it.
     void setFileListUpdates(bool on);
+    // Lists the folder again as it is on disk now, keeping the marks of the files still there;
+    // a folder that is gone gives way to the nearest one above it that still exists.
+    void refresh();
+
+protected:
+    bool event(QEvent* event) override;
 
 Q_SIGNALS:
     void addMarkedRequested();
@@ -52,6 +59,7 @@ private:
     void onDriveChosen(int index);
     void onFolderActivated(QListWidgetItem* item);
     void updateMarkedButton();
+    void watchFolder();
 
     QComboBox* m_drives = nullptr;
     QListWidget* m_folders = nullptr;
@@ -63,6 +71,7 @@ private:
     QPushButton* m_addRecursive = nullptr;
     QPushButton* m_jump = nullptr;
     QToolButton* m_close = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr; // the shown folder, so that its changes show
     QString m_folder;
     QString m_jumpFolder;
     filelist::NameMask m_mask;

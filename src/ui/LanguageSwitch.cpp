@@ -194,9 +194,27 @@ void applyExplicitTexts(const QList<QWidget*>& windows, bool toEnglish) {
         if (QWidget* control = controlOf<QWidget>(windows, list.window, list.control))
             setItemTexts(control, toEnglish ? list.en : list.cs);
 
+    applyAccessibleTexts(windows, toEnglish);
+
+    // The list draws the encoding names in the active language; entries whose text did not
+    // change would otherwise keep the old words until something else repaints them.
+    if (auto* list = controlOf<QListWidget>(windows, mainName, QStringLiteral("soub"))) list->viewport()->update();
+
     const LocalText& pictures = lang::listPictureNames();
     if (auto* czech = controlOf<QWidget>(windows, mainName, pictures.cs)) czech->setVisible(!toEnglish);
     if (auto* english = controlOf<QWidget>(windows, mainName, pictures.en)) english->setVisible(toEnglish);
+}
+
+void applyAccessibleTexts(const QList<QWidget*>& windows, bool english) {
+    for (const lang::AccessibleText& row : lang::accessibleTexts()) {
+        QWidget* owner = windowNamed(windows, row.window);
+        if (owner == nullptr) continue;
+        for (QWidget* control : owner->findChildren<QWidget*>(row.control)) {
+            if (control->window() != owner) continue; // a dialog the window owns has its own turn
+            control->setAccessibleName(row.name.pick(english));
+            control->setAccessibleDescription(row.description.pick(english));
+        }
+    }
 }
 
 void translateMenus(const QList<QWidget*>& windows, bool toEnglish) {

@@ -34,6 +34,9 @@ void translateControls(QWidget* window);
 // The texts the switch sets directly, for the language now active.
 void applyExplicitTexts(const QList<QWidget*>& windows, bool toEnglish);
 
+// Accessible names and descriptions of the controls that have no caption of their own.
+void applyAccessibleTexts(const QList<QWidget*>& windows, bool english);
+
 // Top-level entries of every popup menu that has a table, then the line-break word of the
 // editors' menu.
 void translateMenus(const QList<QWidget*>& windows, bool toEnglish);

@@ -366,6 +366,56 @@ const QList<FirstLine>& firstLines() {
     return list;
 }
 
+namespace {
+
+struct RawAccessible {
+    const char* control;
+    RawPair name;
+    RawPair description;
+};
+
+// Names say what the control holds, so that the two editors of the text tab, which share one
+// group caption, can be told apart.
+constexpr RawAccessible kAccessible[] = {
+    {"memo1", {"Hledaný text", "Text to find"}, {"Text, který se v souborech vyhledá a nahradí", "The text searched for and replaced in the files"}},
+    {"memo2", {"Nový text", "Replacement text"}, {"Text, kterým se nalezený text nahradí", "The text that replaces the found text"}},
+    {"log", {"Protokol", "Log"}, {"Průběžný záznam práce programu; dvojklikem zobrazíte celý", "Running record of the program's work; double-click to see all of it"}},
+    {"soub", {"Seznam souborů", "File list"}, {"Soubory, se kterými se bude pracovat", "Files to work with"}},
+    {"sg_vysledky", {"Výsledky", "Results"}, {"Soubory posledního běhu: cesta, stav, kódování při čtení a uložení, počet nahrazení", "Files of the last run: path, status, encoding read and written, number of replacements"}},
+    {"disky", {"Jednotka", "Drive"}, {"Jednotka, jejíž složky se zobrazují", "The drive whose folders are shown"}},
+    {"adresare", {"Složky", "Folders"}, {"Cesta k aktuální složce a její podsložky", "The path to the current folder and its subfolders"}},
+    {"soubory", {"Soubory ve složce", "Files in the folder"}, {"Soubory aktuální složky odpovídající masce", "Files of the current folder that match the mask"}},
+    {"maska", {"Maska souborů", "File mask"}, {"Maska ve tvaru *.x;*.y;*.z", "A mask such as *.x;*.y;*.z"}},
+    {"SpeedButton1", {"Zavřít výběr souborů", "Close the file browser"}, {"Skryje procházení složek", "Hides the folder browser"}},
+    {"BitBtn1", {"Zkopírovat dolů", "Copy down"}, {"Zkopíruje hledaný text do nového textu", "Copies the text to find into the replacement text"}},
+    {"prohod", {"Prohodit texty", "Swap texts"}, {"Prohodí hledaný a nový text", "Swaps the text to find and the replacement text"}},
+    {"BitBtn2", {"Zkopírovat nahoru", "Copy up"}, {"Zkopíruje nový text do hledaného textu", "Copies the replacement text into the text to find"}},
+    {"Button16", {"Obrátit převod konců řádků", "Reverse the line-end conversion"}, {"Prohodí směr převodu konců řádků", "Swaps the direction of the line-end conversion"}},
+    {"typ", {"Převod konců řádků", "Line-end conversion"}, {"Jak se změní znaky konců řádků", "How the line-end characters change"}},
+    {"ascii", {"Kódy znaků", "Character codes"}, {"Kód každého znaku hledaného textu", "The code of each character of the text to find"}},
+    {"menicznaku_edit1", {"Znaky, které se mají změnit", "Characters to change"}, {"Každý znak se nahradí znakem na stejném místě druhého řádku", "Each character is replaced by the one at the same place in the second row"}},
+    {"menicznaku_edit2", {"Nové znaky", "Replacement characters"}, {"Znaky, kterými se nahradí znaky prvního řádku", "The characters that replace those of the first row"}},
+    {"BitBtn3", {"Prohodit řádky znaků", "Swap the character rows"}, {"Prohodí oba řádky znaků", "Swaps the two character rows"}},
+    {"combo_kodovani_in", {"Kódování při čtení", "Encoding for reading"}, {"Jak se soubory načtou", "How the files are read"}},
+    {"kodovani", {"Kódování při ukládání", "Encoding for saving"}, {"V jakém kódování se změněné soubory uloží", "The encoding changed files are saved in"}},
+    {"btn_backup_option", {"Způsob zálohování", "Backup options"}, {"Nabídka způsobu zálohování", "Menu of the backup options"}},
+    {"otaznik", {"Další možnosti seznamu", "More list options"}, {"Nabídka seznamu souborů", "The file list's menu"}},
+};
+
+} // namespace
+
+const QList<AccessibleText>& accessibleTexts() {
+    static const QList<AccessibleText> list = [] {
+        QList<AccessibleText> rows;
+        for (const RawAccessible& row : kAccessible)
+            rows.append({QStringLiteral("Form1"), QLatin1String(row.control),
+                         {QString::fromUtf8(row.name.cs), QString::fromUtf8(row.name.en)},
+                         {QString::fromUtf8(row.description.cs), QString::fromUtf8(row.description.en)}});
+        return rows;
+    }();
+    return list;
+}
+
 const LocalText& fileListPlaceholder() {
     static const LocalText text{QString::fromUtf8("v těhle souborech ..."), QStringLiteral("In these files ...")};
     return text;

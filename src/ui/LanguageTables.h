@@ -72,6 +72,16 @@ struct FirstLine {
 };
 const QList<FirstLine>& firstLines();
 
+// What a screen reader says for a control that shows no caption of its own (editors, lists,
+// grids, icon-only buttons): its accessible name and description in each language.
+struct AccessibleText {
+    QString window;
+    QString control;
+    LocalText name;
+    LocalText description;
+};
+const QList<AccessibleText>& accessibleTexts();
+
 // The placeholder entry of the working file list, and the two editor placeholders.
 const LocalText& fileListPlaceholder();
 const LocalText& findPlaceholder();

@@ -28,8 +28,9 @@ WindowFigures windowFigures(const WindowInput& in) {
 
     const bool wide = in.fileGroupWidth > kWideFileGroup;
     if (in.browserOpen) {
-        f.listWidth = wide ? 621 : in.fileGroupWidth - 378;
-        f.browserLeft = wide ? 625 : kListLeft + f.listWidth + 4;
+        // The wide figures let the list reach 3 pixels under the browser: the list ends 4 before it.
+        f.browserLeft = wide ? kWideBrowserLeft : kListLeft + (in.fileGroupWidth - 378) + 4;
+        f.listWidth = f.browserLeft - 4 - kListLeft;
         f.browserWidth = std::max(0, in.fileGroupWidth - f.browserLeft - kListLeft);
     } else {
         f.listWidth = in.fileGroupWidth - 14;
@@ -39,6 +40,34 @@ WindowFigures windowFigures(const WindowInput& in) {
     f.charCodeListWidth = roundedDiv(W - 659, 15) + 81;
     f.resultsTableHeight = roundedDiv(H - 690, 2) + 315;
     return f;
+}
+
+VerticalFigures fitVertically(const VerticalInput& in) {
+    const int room = std::max(0, in.clientHeight - in.fixedHeight);
+    const int design = std::max(1, in.designFileGroup + in.designTabControl);
+    int group = roundedDiv(std::max(0, in.designFileGroup) * room, design);
+    group = std::max(group, in.fileGroupMin);
+    group = std::min(group, std::max(0, room - in.tabControlMin));
+    return {group, room - group};
+}
+
+HorizontalFigures fitBrowser(const WindowFigures& f, int fileGroupWidth, int browserMin) {
+    HorizontalFigures h{f.listWidth, f.browserLeft, f.browserWidth};
+    if (h.browserWidth >= browserMin) return h;
+    const int missing = browserMin - h.browserWidth;
+    h.listWidth = std::max(0, h.listWidth - missing);
+    h.browserLeft = kListLeft + h.listWidth + 4;
+    h.browserWidth = std::max(0, fileGroupWidth - h.browserLeft - kListLeft);
+    return h;
+}
+
+int textTabMinHeight(int optionStackHeight, int countersBlockHeight) {
+    // Option group from kTextTabTop - 4 down to 6 above "Proveď nahrazení", which sits 45 above
+    // the group's bottom.
+    const int forOptions = kTextTabTop - 4 + optionStackHeight + 6 + 45;
+    // The editors share the group's height minus 70, each as tall as one counters block.
+    const int forCounters = 2 * countersBlockHeight + 70;
+    return std::max(forOptions, forCounters);
 }
 
 TextTabFigures textTabFigures(int groupWidth, int groupHeight, int optionGroupWidth) {

@@ -13,9 +13,15 @@ inline constexpr int kFrameHeight = 39;
 inline constexpr int kMinOuterWidth = 640;
 inline constexpr int kMinOuterHeight = 697;
 
+// The user can make the window no smaller than this (outer size): the text tab then scrolls,
+// the list still shows five lines.
+inline constexpr int kSmallestOuterWidth = 640;
+inline constexpr int kSmallestOuterHeight = 520;
+
 inline constexpr int kLowWindowHeight = 670;
 inline constexpr int kWideFileGroup = 998;
 inline constexpr int kLowWindowShift = 50;
+inline constexpr int kWideBrowserLeft = 625;
 
 // Division rounded to the nearest whole pixel, halves away from zero.
 int roundedDiv(int numerator, int denominator);
@@ -49,6 +55,31 @@ inline constexpr int kListLeft = 7;
 
 WindowFigures windowFigures(const WindowInput& in);
 
+// The figures above were drawn for another toolkit's fonts. Our controls are measured, and the
+// file group and the tab control share what the client area leaves after the fixed strips in
+// the proportion the figures give them, with the room the file group needs to stay usable.
+struct VerticalInput {
+    int clientHeight = 0;
+    int designFileGroup = 0;   // from windowFigures, log counted as visible
+    int designTabControl = 0;
+    int fixedHeight = 0;       // margins, the progress strip and the log
+    int fileGroupMin = 0;      // caption, a few lines of the list (or the browser) and the buttons
+    int tabControlMin = 0;     // the tab bar and a little of the page; the page scrolls below its need
+};
+struct VerticalFigures {
+    int fileGroupHeight = 0;
+    int tabControlHeight = 0;
+};
+VerticalFigures fitVertically(const VerticalInput& in);
+
+// The folder browser never gets less than `browserMin`; the list gives up the difference.
+struct HorizontalFigures {
+    int listWidth = 0;
+    int browserLeft = 0;
+    int browserWidth = 0;
+};
+HorizontalFigures fitBrowser(const WindowFigures& f, int fileGroupWidth, int browserMin);
+
 // The text tab inside its group box " Text, který se má změnit ".
 struct TextTabFigures {
     int editorLeft = 0;
@@ -73,6 +104,10 @@ inline constexpr int kEditorGap = 2;
 inline constexpr int kButton3Height = 30;
 
 TextTabFigures textTabFigures(int groupWidth, int groupHeight, int optionGroupWidth);
+
+// The lowest group height at which nothing of the text tab covers anything else: the option
+// group's stack above "Proveď nahrazení", and editors tall enough for the counters beside them.
+int textTabMinHeight(int optionStackHeight, int countersBlockHeight);
 
 // Grids of the other tabs.
 int occurrenceGridWidth(int tabWidth);

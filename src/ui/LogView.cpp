@@ -4,6 +4,8 @@
 #include "ui/TextViewer.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -81,16 +83,28 @@ TLogView::TLogView(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("log"));
     setReadOnly(true);
     setUndoRedoEnabled(false);
-    setFixedHeight(42);
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
+    setFixedHeight(heightForLines(kShownLines));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setToolTip(QStringLiteral("dvojklikem zobrazíte kompletní log"));
     currentView() = this;
 }
 
 TLogView::~TLogView() = default;
+
+int TLogView::heightForLines(int lines) const {
+    const int margin = static_cast<int>(std::ceil(document()->documentMargin()));
+    return lines * fontMetrics().lineSpacing() + 2 * margin + 2 * frameWidth();
+}
+
+void TLogView::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    // The strip keeps its five lines in whatever font the style gives it.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        setFixedHeight(heightForLines(kShownLines));
+}
 
 void TLogView::setLoggingEnabled(bool on) {
     m_loggingEnabled = on;

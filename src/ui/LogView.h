@@ -29,6 +29,10 @@ public:
     // On a language switch the first "verze" becomes "version" (to English) or back.
     void swapVersionWord(bool toEnglish);
 
+    // The strip always shows this many lines of its font.
+    static constexpr int kShownLines = 5;
+    int heightForLines(int lines) const;
+
     QStringList lines() const;
     // True while the view holds no line at all (at start, or after "Vymazat").
     bool hasNoLines() const;
@@ -42,6 +46,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void scrollToEnd();

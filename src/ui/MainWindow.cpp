@@ -90,6 +90,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), m_taskbar(platform::creat
     buildTools();
 
     registerLanguageLabel(m_langTo);
+    applyAccessibleTexts();
     // The log opens with the program's name and version and a start mark, without a stamp; the
     // interface is always Czech at this point.
     m_log->appendUnstamped(QStringLiteral("Quorvex verze ") + QLatin1String(kVersionLabel));
@@ -125,6 +126,8 @@ void TForm1::buildTools() {
 
 QLabel* TForm1::languageLabel() const { return m_langTo; }
 
+void TForm1::applyAccessibleTexts() { ui::applyAccessibleTexts({this}, englishActive()); }
+
 void TForm1::buildFileGroup(QWidget* central) {
     m_fileGroup = named(new QGroupBox(u8(" Soubory, se kterými se bude pracovat "), central), "soubory_gb");
 
@@ -137,6 +140,8 @@ void TForm1::buildFileGroup(QWidget* central) {
     m_soub->addItem(lang::fileListPlaceholder().cs);
 
     m_pocet = named(new QLabel(QStringLiteral("celkem: 0"), m_fileGroup), "pocet");
+    // A longer count widens the counter (its size hint asks the group to lay out again).
+    m_fileGroup->installEventFilter(this);
 
     m_checknewver = named(new THoverLabel(u8(" aktualizace / nápověda "), central), "checknewver");
     m_checknewver->setToolTip(u8("zjistí, zda existuje novější verze programu"));
@@ -156,6 +161,14 @@ void TForm1::buildTabs(QWidget* central) {
     m_tabBar->setUsesScrollButtons(true);
     m_tabBar->setFocusPolicy(Qt::TabFocus);
     for (const LocalText& caption : lang::tabCaptions()) m_tabBar->addTab(caption.cs);
+    m_tabScroll = named(new QScrollArea(m_karty), "karty_scroll");
+    m_tabScroll->setFrameShape(QFrame::NoFrame);
+    m_tabScroll->setWidgetResizable(false);
+    m_tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tabScroll->viewport()->setBackgroundRole(QPalette::Window);
+    m_tabPages = named(new QWidget, "karty_pages");
+    m_tabScroll->setWidget(m_tabPages);
 
     struct PanelShape {
         const char* panel;
@@ -177,9 +190,9 @@ void TForm1::buildTabs(QWidget* central) {
         QWidget* group = nullptr;
         if (shape.group == nullptr && shape.caption != nullptr) {
             // The history tab shows its group box itself.
-            panel = group = new QGroupBox(u8(shape.caption), m_karty);
+            panel = group = new QGroupBox(u8(shape.caption), m_tabPages);
         } else {
-            auto* frame = new QFrame(m_karty);
+            auto* frame = new QFrame(m_tabPages);
             frame->setFrameShape(QFrame::StyledPanel);
             panel = group = frame;
             if (shape.group != nullptr) group = named(new QGroupBox(u8(shape.caption), panel), shape.group);
@@ -251,9 +264,10 @@ void TForm1::buildTextTab(QWidget* group) {
     m_ascii->setFont(monospaceFont(11));
     m_ascii->hide();
 
-    m_bitBtn1 = glyphButton(group, "BitBtn1", "▼", "zkopíruje dolu");
-    m_prohod = glyphButton(group, "prohod", "⇅", "prohodí obsah");
-    m_bitBtn2 = glyphButton(group, "BitBtn2", "▲", "zkopíruje nahoru");
+    // The copy and swap buttons lie on the counters panel, below the special-definition panel.
+    m_bitBtn1 = glyphButton(m_counters, "BitBtn1", "▼", "zkopíruje dolu");
+    m_prohod = glyphButton(m_counters, "prohod", "⇅", "prohodí obsah");
+    m_bitBtn2 = glyphButton(m_counters, "BitBtn2", "▲", "zkopíruje nahoru");
     connect(m_bitBtn1, &QPushButton::clicked, this, &TForm1::copyDown);
     connect(m_prohod, &QPushButton::clicked, this, &TForm1::swapEditors);
     connect(m_bitBtn2, &QPushButton::clicked, this, &TForm1::copyUp);
@@ -482,6 +496,10 @@ void TForm1::showOfficeWarning() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_fileGroup) {
+        if (event->type() == QEvent::LayoutRequest && m_layoutStarted) placeCounter();
+        return false;
+    }
     // A double click on the warning lets the user try the office automation after all.
     if (watched == m_noOfficeWarning && event->type() == QEvent::MouseButtonDblClick) {
         m_docextra->setEnabled(true);
@@ -516,12 +534,14 @@ void TForm1::langToClick() {
     });
 }
 
-void TForm1::startProgress(int maximum) {
+void TForm1::startProgress(int maximum, bool withFoundText) {
     m_progress->setRange(0, maximum);
     m_progress->setValue(0);
     m_progress->show();
-    m_nalez->show();
-    m_nalez->raise();
+    // The "nalezeno v" text belongs to a run; a restore shows the bar alone rather than the last
+    // run's count.
+    m_nalez->setVisible(withFoundText);
+    if (withFoundText) m_nalez->raise();
     m_taskbar->setState(platform::TaskbarProgress::State::Normal);
     if (maximum > 0) m_taskbar->setValue(0, maximum);
 }

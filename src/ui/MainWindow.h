@@ -20,6 +20,7 @@ class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTabBar;
 class QTextEdit;
 
@@ -50,7 +51,6 @@ public:
     static constexpr int kMaxZoom = 500;
     static constexpr int kNormalZoom = 100;
     static constexpr int kZoomStep = 10;
-    static constexpr int kLogHeight = 42;
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -113,7 +113,7 @@ public:
     TMemoEdit* editorMenuTarget() const { return m_menuEditor; }
 
     // ---- progress ----
-    void startProgress(int maximum);
+    void startProgress(int maximum, bool withFoundText = true);
     void stepProgress(int position);
     void finishProgress();
     void setTaskbarProgress(std::unique_ptr<platform::TaskbarProgress> taskbar);
@@ -158,6 +158,14 @@ private:
     void applyTextTabLayout();
     void applyOtherTabsLayout();
     void placeTopLabels(int clientWidth);
+    void placeCounter();
+    // What the controls need, measured in their fonts.
+    int fileGroupMinHeight(const QWidget* browser) const;
+    int textTabMinHeight() const;
+    int optionRowHeight() const;
+    int comboHeight() const;
+    // Accessible names and descriptions of the editors, lists, grids and icon-only buttons.
+    void applyAccessibleTexts();
     void onTabChanged(int index);
     void chooseLineBreak(QAction* item);
     void toggleCharCodes(bool on);
@@ -174,6 +182,8 @@ private:
 
     QWidget* m_karty = nullptr;
     QTabBar* m_tabBar = nullptr;
+    QScrollArea* m_tabScroll = nullptr; // holds m_tabPages, the parent of the seven panels
+    QWidget* m_tabPages = nullptr;
     std::array<QWidget*, TabCount> m_panels{};
     std::array<QWidget*, TabCount> m_groups{};
 

@@ -100,6 +100,9 @@ void TMemoEdit::setStyledText(const StyledText& text) {
     clear();
     QTextCursor cursor(document());
     qsizetype at = 0;
+    // One edit block: the editor lays the text out once, not once per run (a stored text with a
+    // colour per character has hundreds of thousands of runs).
+    cursor.beginEditBlock();
     for (const StyleRun& run : text.runs) {
         QTextCharFormat format = normalFormat();
         if (run.colour)
@@ -108,6 +111,7 @@ void TMemoEdit::setStyledText(const StyledText& text) {
         cursor.insertText(text.text.mid(at, run.length), format);
         at += run.length;
     }
+    cursor.endEditBlock();
     setCurrentCharFormat(normalFormat());
 }
 

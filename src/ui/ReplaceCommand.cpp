@@ -98,6 +98,26 @@ TReplaceCommand::TReplaceCommand(TForm1& window) : QObject(&window), m_window(wi
     for (const char* name : kStartButtons)
         if (auto* button = control<QPushButton>(m_window, name))
             connect(button, &QPushButton::clicked, this, &TReplaceCommand::startStop);
+    if (TFileListPanel* list = m_window.fileListPanel())
+        connect(list, &TFileListPanel::busyChanged, this, &TReplaceCommand::updateStartButtons);
+    if (TResultsPanel* results = m_window.resultsPanel())
+        connect(results, &TResultsPanel::restoringChanged, this, &TReplaceCommand::updateStartButtons);
+}
+
+bool TReplaceCommand::otherWorkGoing() const {
+    const TFileListPanel* list = m_window.fileListPanel();
+    const TResultsPanel* results = m_window.resultsPanel();
+    return (list && list->busy()) || (results && results->restoring());
+}
+
+// While the list is still filling or a restore is putting files back, a run would work on a
+// half list or on files that are changing: the start buttons wait. A running run keeps its
+// "Přeruš".
+void TReplaceCommand::updateStartButtons() {
+    if (running()) return;
+    const bool free = !otherWorkGoing();
+    for (const char* name : kStartButtons)
+        if (auto* button = control<QPushButton>(m_window, name)) button->setEnabled(free);
 }
 
 TReplaceCommand::~TReplaceCommand() {
@@ -179,6 +199,7 @@ engine::ReplaceOptions TReplaceCommand::readOptions() const {
 }
 
 bool TReplaceCommand::start() {
+    if (otherWorkGoing()) return false;
     TFileListPanel& list = *m_window.fileListPanel();
     TMemoEdit* memo1 = m_window.memo1();
     TMemoEdit* memo2 = m_window.memo2();
@@ -292,7 +313,7 @@ void TReplaceCommand::setRunningLook(bool running) {
         else
             caption = english ? QStringLiteral("Make re&placement") : u8("&Proveď nahrazení");
         button->setText(caption);
-        button->setEnabled(true);
+        button->setEnabled(running || !otherWorkGoing());
     }
     if (auto* logovat = control<QCheckBox>(m_window, "chck_logovat")) logovat->setVisible(!running);
     // Disabling the option group keeps each option's own state (the rules between the options),

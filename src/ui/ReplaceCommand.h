@@ -57,6 +57,8 @@ private:
     bool checkFindDefinition(engine::SpecialDefinition& special);
     void prepareWindow(int fileCount);
     void setRunningLook(bool running);
+    bool otherWorkGoing() const; // the list is filling or a restore is going
+    void updateStartButtons();
     void endOfRun(const engine::RunSummary& summary);
     std::unique_ptr<TGuiRunHost> makeHost();
 

@@ -51,6 +51,8 @@ constexpr FilterShape kFilterShapes[4] = {
 
 constexpr int kStartColumnWidths[TResultsPanel::kColumnCount] = {60, 50, 30, 30, 96};
 constexpr int kRowHeight = 18;
+constexpr int kHeaderHeight = 8; // a grip to drag the column borders by
+constexpr int kMinPathColumn = 10;
 constexpr int kFilterRowTop = 17;
 constexpr int kFilterRowStep = 19;
 constexpr int kRadioLeft = 8;
@@ -94,7 +96,15 @@ TResultsPanel::~TResultsPanel() = default;
 
 void TResultsPanel::buildTable(QWidget* panel) {
     m_table = named(new QTableWidget(1, kColumnCount, panel), "sg_vysledky");
-    m_table->horizontalHeader()->hide();
+    // The header carries no captions (the fixed row below it never does either); it is there
+    // so that the narrow status and encoding columns can be dragged wider.
+    QHeaderView* header = m_table->horizontalHeader();
+    for (int c = 0; c < kColumnCount; ++c) m_table->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setMinimumSectionSize(12);
+    header->setFixedHeight(kHeaderHeight);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(false);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_table->verticalHeader()->setMinimumSectionSize(kRowHeight);
@@ -107,6 +117,10 @@ void TResultsPanel::buildTable(QWidget* panel) {
     m_table->move(0, 0);
     for (int c = 0; c < kColumnCount; ++c) m_table->setColumnWidth(c, kStartColumnWidths[c]);
     resetFixedRow();
+    // A column the user widens takes its room from the path column, as far as that allows.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != 0 && !m_fitting) fitColumns();
+    });
 
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         const QTableWidgetItem* item = row >= 1 ? m_table->item(row, 0) : nullptr;
@@ -201,6 +215,8 @@ void TResultsPanel::placeCounters(bool english) {
 }
 
 void TResultsPanel::fitColumns() {
+    if (m_fitting) return;
+    m_fitting = true;
     m_table->resize(std::max(0, m_panel->width() - kSidePanelWidth), m_table->height());
     placeSidePanel();
     int others = 0;
@@ -208,10 +224,12 @@ void TResultsPanel::fitColumns() {
     // The client width is computed rather than read from the viewport, which a hidden tab does
     // not lay out.
     const int frame = 2 * m_table->frameWidth();
+    const int header = m_table->horizontalHeader()->isHidden() ? 0 : m_table->horizontalHeader()->height();
     const int rowsHeight = m_table->rowCount() * m_table->verticalHeader()->defaultSectionSize();
-    const bool scrolls = rowsHeight > m_table->height() - frame;
+    const bool scrolls = rowsHeight > m_table->height() - frame - header;
     const int client = m_table->width() - frame - (scrolls ? m_table->verticalScrollBar()->sizeHint().width() : 0);
-    m_table->setColumnWidth(0, std::max(10, client - others - 4));
+    m_table->setColumnWidth(0, std::max(kMinPathColumn, client - others - 4));
+    m_fitting = false;
 }
 
 bool TResultsPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -281,7 +299,13 @@ void TResultsPanel::runEnded(const QString& summary, bool stopped, int filesLook
     fitColumns();
 }
 
-void TResultsPanel::setRunning(bool running) { m_filterBox->setEnabled(!running); }
+// A restore during a run would put files back under the run's feet, and the Results would then
+// claim changes that are gone: the restore waits, like the filters, until the run has ended.
+void TResultsPanel::setRunning(bool running) {
+    m_running = running;
+    m_filterBox->setEnabled(!running);
+    updateRestoreButton();
+}
 
 void TResultsPanel::languageSwitched() { placeCounters(englishActive()); }
 
@@ -358,11 +382,25 @@ void TResultsPanel::exportCsv() {
     showMsgLocale(engine::exportedMessage(path));
 }
 
-void TResultsPanel::updateRestoreButton() { m_restore->setEnabled(QFileInfo::exists(engine::backupFilePath())); }
+void TResultsPanel::updateRestoreButton() {
+    m_restore->setEnabled(!m_running && !m_restoring && QFileInfo::exists(engine::backupFilePath()));
+}
 
 void TResultsPanel::restoreFromBackup() {
-    WindowRestoreHost host(m_window, m_restore);
-    engine::restoreFromBackup(platform::dataFolder(), host);
+    if (m_running || m_restoring) return;
+    m_restoring = true;
+    m_filterBox->setEnabled(false);
+    updateRestoreButton();
+    Q_EMIT restoringChanged(true);
+    {
+        WindowRestoreHost host(m_window, m_restore);
+        engine::restoreFromBackup(platform::dataFolder(), host);
+    }
+    m_restoring = false;
+    m_filterBox->setEnabled(!m_running);
+    // A missing backup disabled the button; otherwise the same restore may be done again.
+    if (QFileInfo::exists(engine::backupFilePath())) updateRestoreButton();
+    Q_EMIT restoringChanged(false);
 }
 
 } // namespace quorvex::ui

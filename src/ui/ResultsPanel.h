@@ -58,6 +58,8 @@ public:
     // ---- the tools ----
     void exportCsv();
     void restoreFromBackup();
+    // A restore is putting files back: nothing else may read or write them meanwhile.
+    bool restoring() const { return m_restoring; }
     // 0 all, 1 changed, 2 unchanged, 3 faulty; checks its radio button too.
     void applyFilter(int which);
     // The restore button is enabled exactly while the backup file exists.
@@ -77,6 +79,7 @@ public:
     static constexpr int kSidePanelWidth = 164;
 
 Q_SIGNALS:
+    void restoringChanged(bool restoring);
     // "pracovat se zobrazenými": the non-empty paths of the shown rows, in order.
     void workWithShown(const QStringList& paths);
     // "upload zobrazených": the paths for the upload window (never empty).
@@ -108,6 +111,9 @@ private:
     QPushButton* m_upload = nullptr;
     QPushButton* m_workWithShown = nullptr;
     QPushButton* m_restore = nullptr;
+    bool m_running = false;   // a replacement run is going
+    bool m_restoring = false; // a restore is going
+    bool m_fitting = false;   // fitColumns is setting widths (its own resizes start no new fit)
     QPushButton* m_export = nullptr;
     QLabel* m_summary = nullptr;
     QMenu* m_menu = nullptr;

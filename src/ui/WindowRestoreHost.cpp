@@ -22,7 +22,7 @@ void WindowRestoreHost::log(const LocalText& text, bool newLine) { zapis_log_loc
 void WindowRestoreHost::showProgress(qint64 maximum) {
     constexpr qint64 limit = std::numeric_limits<int>::max();
     m_divisor = maximum > limit ? maximum / limit + 1 : 1;
-    m_window.startProgress(int(maximum / m_divisor));
+    m_window.startProgress(int(maximum / m_divisor), false);
 }
 
 void WindowRestoreHost::setProgress(qint64 position) { m_window.stepProgress(int(position / m_divisor)); }

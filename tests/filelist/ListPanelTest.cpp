@@ -468,3 +468,35 @@ TEST(ListDrawing, EncodingNameColourAndEnglishName) {
     EXPECT_EQ(ui::TFileListDelegate::shownEncodingName(QStringLiteral("ANSI (nebo UTF-8N)"), true), QStringLiteral("ANSI (or UTF-8N)"));
     EXPECT_EQ(ui::TFileListDelegate::shownEncodingName(QStringLiteral("ANSI (nebo UTF-8N)"), false), QStringLiteral("ANSI (nebo UTF-8N)"));
 }
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// The encoding names are drawn in the active language; their entries' texts stay the same, so
+// only a fresh paint brings the other language to the screen.
+TEST_F(ListPanel, LanguageSwitchRepaintsTheListWithoutAClick) {
+    panel->setEncodingDisplay(true);
+    panel->addFiles({file(QStringLiteral("r/plain.txt"), "abc")});
+    window->show();
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+        PaintCounter counter(list->viewport());
+        window->langToClick();
+        QApplication::processEvents();
+        EXPECT_GT(counter.paints, 0) << (i == 0 ? "to English" : "back to Czech");
+    }
+}

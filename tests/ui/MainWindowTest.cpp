@@ -2,6 +2,9 @@
 #include "WindowFixture.h"
 
 #include "platform/TaskbarProgress.h"
+#include "support/TempDir.h"
+#include "ui/FileListPanel.h"
+#include "ui/FolderBrowser.h"
 #include "ui/ActiveLanguage.h"
 #include "ui/LogView.h"
 #include "ui/MemoEdit.h"
@@ -10,6 +13,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QSignalBlocker>
 #include <QEnterEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +30,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -135,11 +143,14 @@ TEST(MainWindowStart, FirstLayoutMakesTheWindowAtLeast640By697) {
     EXPECT_EQ(window.outerSize(), QSize(900, 800));
 }
 
-// Outer sizes 765 x 697 (the designed window) and 1100 x 640 (a wide, low window).
+// Outer sizes 765 x 697 (the designed window) and 1100 x 640 (a wide, low window). The file
+// group and the tab control share what the margins, the progress strip and the five-line log
+// leave, in the proportion of the designed heights (file group H / 2 - 132, tabs H / 2 + 32, a
+// low window moving 50 from the one to the other).
 TEST_F(MainWindowFixture, LayoutFollowsTheWindowSize) {
     struct Case {
         QSize outer;
-        int fileGroupHeight, tabControlHeight, listWidth, optionWidth, asciiWidth, tabPoints;
+        int designFileGroup, designTabControl, listWidth, optionWidth, asciiWidth, tabPoints;
     };
     const Case cases[] = {
         {{765, 697}, 217, 381, 727, 128, 88, 10},
@@ -152,13 +163,20 @@ TEST_F(MainWindowFixture, LayoutFollowsTheWindowSize) {
     auto* group = control<QGroupBox>("menictextu_gb");
     auto* options = control<QGroupBox>("GroupBox_cfg");
     auto* button3 = control<QPushButton>("Button3");
+    auto* logovat = control<QCheckBox>("chck_logovat");
     auto* memo1 = window->memo1();
     auto* memo2 = window->memo2();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.outer.width() << "x" << c.outer.height());
         window->resizeOuter(c.outer.width(), c.outer.height());
-        EXPECT_EQ(fileGroup->height(), c.fileGroupHeight);
-        EXPECT_EQ(tabControl->height(), c.tabControlHeight);
+        const int shared = fileGroup->height() + tabControl->height();
+        const double share = double(c.designFileGroup) / (c.designFileGroup + c.designTabControl);
+        EXPECT_NEAR(fileGroup->height(), share * shared, 1.0);
+        // Top to bottom without gaps or overlaps: file group, tabs, "logovat", log.
+        EXPECT_EQ(tabControl->y(), fileGroup->y() + fileGroup->height() + 2);
+        EXPECT_EQ(logovat->y(), tabControl->y() + tabControl->height() + 1);
+        EXPECT_EQ(window->logView()->y(), logovat->y() + logovat->height());
+        EXPECT_EQ(window->logView()->y() + window->logView()->height(), window->height());
         EXPECT_EQ(control("soub")->width(), c.listWidth);
         EXPECT_EQ(options->width(), c.optionWidth);
         EXPECT_EQ(window->tabs()->font().pointSize(), c.tabPoints);
@@ -187,19 +205,24 @@ TEST_F(MainWindowFixture, LayoutFollowsTheWindowSize) {
 TEST_F(MainWindowFixture, LowWindowMovesTheListPicturesAndHiddenLogGivesItsHeightToTheTabs) {
     auto* picture = control("Panel6");
     picture->move(7, 70);
+    auto* fileGroup = control<QGroupBox>("soubory_gb");
+    auto share = [&] { return double(fileGroup->height()) / (fileGroup->height() + window->tabControl()->height()); };
     window->resizeOuter(800, 669);
     EXPECT_EQ(picture->y(), 40);
-    EXPECT_EQ(window->tabControl()->height(), 335 + 32 + 50);
+    EXPECT_NEAR(share(), 153.0 / (153 + 417), 0.005) << "50 pixels moved from the file group to the tabs";
+    window->resizeOuter(800, 670);
+    EXPECT_NEAR(share(), 203.0 / (203 + 367), 0.005);
 
     window->resizeOuter(800, 697);
+    const int shown = window->tabControl()->height();
     auto* logovat = control<QCheckBox>("chck_logovat");
     logovat->setChecked(false);
     EXPECT_TRUE(window->logView()->isHidden());
     EXPECT_FALSE(window->logView()->loggingEnabled());
-    EXPECT_EQ(window->tabControl()->height(), 381 + 42);
+    EXPECT_EQ(window->tabControl()->height(), shown + window->logView()->height());
     logovat->setChecked(true);
     EXPECT_FALSE(window->logView()->isHidden());
-    EXPECT_EQ(window->tabControl()->height(), 381);
+    EXPECT_EQ(window->tabControl()->height(), shown);
     // The log lies at the bottom, below the tabs.
     EXPECT_GE(window->logView()->y(), window->tabControl()->y() + window->tabControl()->height());
     EXPECT_EQ(window->logView()->y() + window->logView()->height(), window->height());
@@ -212,8 +235,8 @@ TEST_F(MainWindowFixture, OpenBrowserNarrowsTheList) {
     EXPECT_EQ(control("soub")->width(), 741 - 378);
     EXPECT_EQ(browser->x(), 7 + 741 - 378 + 4);
     window->resizeOuter(1100, 697); // file group 1076 wide
-    EXPECT_EQ(control("soub")->width(), 621);
     EXPECT_EQ(browser->x(), 625);
+    EXPECT_EQ(control("soub")->width(), 625 - 4 - 7) << "the list ends before the browser";
     browser->hide();
     window->layoutWindow();
     EXPECT_EQ(control("soub")->width(), 1076 - 14);
@@ -484,7 +507,11 @@ TEST_F(MainWindowFixture, ProgressGoesToTheBarAndTheTaskbar) {
     window->startProgress(3);
     EXPECT_FALSE(bar->isHidden());
     EXPECT_FALSE(label->isHidden());
-    EXPECT_EQ(label->width(), window->width() - 20);
+    // The text lies on the bar, and both end before "logovat".
+    EXPECT_GE(label->x(), bar->x());
+    EXPECT_LE(label->geometry().right(), bar->geometry().right());
+    EXPECT_LT(bar->geometry().right(), control("chck_logovat")->x());
+    EXPECT_GE(label->width(), window->width() - 20 - control("chck_logovat")->width() - 24);
     EXPECT_EQ(label->height(), bar->height());
     window->stepProgress(2);
     EXPECT_EQ(bar->value(), 2);
@@ -513,4 +540,54 @@ TEST_F(MainWindowFixture, ClickableLabelsLightUpUnderTheMouse) {
     }
     click(control("langTo"));
     EXPECT_TRUE(quorvex::ui::englishActive());
+}
+
+// The browser follows the disk: a folder deleted behind its back gives way to the folder above
+// it, and files that come or go show without the user choosing the folder again.
+TEST_F(MainWindowFixture, FolderBrowserFollowsChangesOnDisk) {
+    quorvex::test::TempDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("gone")));
+    dir.write(QStringLiteral("gone/a.txt"), "a");
+    dir.write(QStringLiteral("gone/b.txt"), "b");
+    dir.write(QStringLiteral("top.txt"), "t");
+    quorvex::ui::TFolderBrowser* browser = window->fileListPanel()->browser();
+    ASSERT_TRUE(browser->setFolder(dir.file(QStringLiteral("gone"))));
+    ASSERT_EQ(browser->shownNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+
+    // A file added in the shown folder appears, and the marks the user made stay.
+    browser->fileList()->item(1)->setSelected(true);
+    dir.write(QStringLiteral("gone/c.txt"), "c");
+    EXPECT_TRUE(waitFor([&] { return browser->shownNames().size() == 3; })) << browser->shownNames().join(' ').toStdString();
+    EXPECT_EQ(browser->markedNames(), QStringList{QStringLiteral("b.txt")});
+
+    ASSERT_TRUE(QDir(dir.file(QStringLiteral("gone"))).removeRecursively());
+    EXPECT_TRUE(waitFor([&] { return !browser->shownNames().contains(QStringLiteral("a.txt")); }));
+    EXPECT_EQ(browser->shownNames(), QStringList{QStringLiteral("top.txt")});
+    EXPECT_EQ(QDir(browser->folder()), QDir(dir.path()));
+}
+
+// Coming back to the window lists the folder anew (changes the watcher may not report, such as
+// a folder on a network share).
+TEST_F(MainWindowFixture, FolderBrowserListsTheFolderAgainWhenTheWindowIsActivated) {
+    quorvex::test::TempDir dir;
+    dir.write(QStringLiteral("a.txt"), "a");
+    window->fileListPanel()->openBrowser();
+    window->show();
+    QApplication::processEvents(); // the window's own activation
+    quorvex::ui::TFolderBrowser* browser = window->fileListPanel()->browser();
+    ASSERT_TRUE(browser->setFolder(dir.path()));
+    const QSignalBlocker quiet(browser->findChild<QFileSystemWatcher*>());
+    dir.write(QStringLiteral("b.txt"), "b");
+    QApplication::processEvents();
+    EXPECT_EQ(browser->shownNames(), QStringList{QStringLiteral("a.txt")});
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(window.get(), &activate);
+    EXPECT_EQ(browser->shownNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 }

@@ -381,3 +381,49 @@ TEST_F(ReplaceRun, CharacterChangerStartsFromItsOwnButton) {
     EXPECT_EQ(base64ToStyledText(value.section(',', 0, 0)).text, window->memo1()->styledText().text);
     EXPECT_TRUE(window->memo1()->showsPlaceholder());
 }
+
+// Nothing starts on a list that is still filling, and no restore runs under a run: the Results
+// would claim changes a restore had already undone.
+TEST_F(ReplaceRun, StartAndRestoreWaitForOtherWorkToEnd) {
+    TempDir files;
+    QStringList paths;
+    for (int i = 0; i < 250; ++i) paths << files.write(QStringLiteral("f%1.txt").arg(i), "abc xyz");
+    typeFind(QStringLiteral("abc"));
+    QList<bool> startFreeWhileBusy;
+    auto probe = QObject::connect(&list(), &ui::TFileListPanel::busyChanged, [&](bool busy) {
+        if (!busy) return;
+        startFreeWhileBusy << button3()->isEnabled() << window->replaceCommand()->startRun();
+    });
+    list().addFiles(paths);
+    QObject::disconnect(probe);
+    EXPECT_EQ(startFreeWhileBusy, (QList<bool>{false, false}));
+    EXPECT_TRUE(button3()->isEnabled()) << "the list is whole: the run may start";
+
+    control<QCheckBox>("zalohovat")->setChecked(true);
+    ASSERT_TRUE(runToEnd());
+    QPushButton* restore = control<QPushButton>("Button19");
+    EXPECT_TRUE(restore->isEnabled()) << "the run left a backup";
+    typeFind(QStringLiteral("xyz"));
+    button3()->click(); // a second run: the restore waits until it has ended
+    ASSERT_TRUE(window->replaceCommand()->running());
+    EXPECT_FALSE(restore->isEnabled());
+    while (window->replaceCommand()->running()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(restore->isEnabled());
+
+    // During the restore the start buttons wait, and the bar shows no run's "nalezeno v" text.
+    bool checkedDuringRestore = false;
+    ModalDriver<ui::TMyDialog> driver;
+    driver.then([&](ui::TMyDialog* dialog) {
+        EXPECT_FALSE(button3()->isEnabled());
+        EXPECT_FALSE(restore->isEnabled());
+        EXPECT_FALSE(control<QLabel>("nalez")->isVisible());
+        EXPECT_FALSE(window->replaceCommand()->startRun());
+        checkedDuringRestore = true;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Ne")) button->click();
+    });
+    restore->click();
+    EXPECT_TRUE(checkedDuringRestore);
+    EXPECT_TRUE(button3()->isEnabled());
+    EXPECT_TRUE(restore->isEnabled());
+}
