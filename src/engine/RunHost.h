@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace quorvex::engine {
@@ -22,11 +23,62 @@ struct RunSummary {
     qint64 elapsedMs = 0;
 };
 
+// The text of a question as it stands now (line breaks CR LF): the part the run has already
+// changed, then the original text from `restFrom` on. Both parts share the run's own strings, so
+// putting a question about a large file copies nothing; toString() builds the one string only
+// where the whole text is really needed. A host that keeps a request after answering it keeps
+// those strings too, and the run's next change then has to copy them.
+class AskText {
+public:
+    AskText() = default;
+    AskText(QString whole) : m_rest(std::move(whole)) {} // implicit: a whole text is one as well
+    AskText(QString changed, QString original, qsizetype restFrom)
+        : m_changed(std::move(changed)), m_rest(std::move(original)),
+          m_restFrom(std::clamp<qsizetype>(restFrom, 0, m_rest.size())) {}
+
+    qsizetype size() const { return m_changed.size() + m_rest.size() - m_restFrom; }
+    bool isEmpty() const { return size() == 0; }
+    QChar at(qsizetype i) const {
+        return i < m_changed.size() ? m_changed.at(i) : m_rest.at(i - m_changed.size() + m_restFrom);
+    }
+    // Up to n characters from pos, as QString::mid.
+    QString mid(qsizetype pos, qsizetype n = -1) const {
+        pos = std::clamp<qsizetype>(pos, 0, size());
+        const qsizetype end = n < 0 ? size() : pos + std::min(n, size() - pos);
+        const QStringView changed(m_changed);
+        const QStringView rest = QStringView(m_rest).sliced(m_restFrom);
+        if (end <= changed.size())
+            return changed.sliced(pos, end - pos).toString();
+        if (pos >= changed.size())
+            return rest.sliced(pos - changed.size(), end - pos).toString();
+        QString out;
+        out.reserve(end - pos);
+        out += changed.sliced(pos);
+        out += rest.first(end - changed.size());
+        return out;
+    }
+    QString toString() const {
+        if (m_changed.isEmpty())
+            return m_restFrom == 0 ? m_rest : m_rest.sliced(m_restFrom);
+        return mid(0);
+    }
+    bool operator==(QStringView other) const {
+        const QStringView changed(m_changed);
+        return other.size() == size() && other.first(changed.size()) == changed &&
+               other.sliced(changed.size()) == QStringView(m_rest).sliced(m_restFrom);
+    }
+
+private:
+    QString m_changed;
+    QString m_rest;
+    qsizetype m_restFrom = 0;
+};
+
 // One question of ask-before-change: the dialog shows the file's text with the hit highlighted.
 struct AskRequest {
     QString path;
     QString caption;       // the dialog's caption (the path, shortened)
-    QString text;          // the text as it stands now, line breaks CR LF
+    AskText text;          // the text as it stands now, line breaks CR LF
     qsizetype textStart = 0;      // the hit in `text`
     qsizetype textLength = 0;
     qsizetype highlightStart = 0; // the same hit counting a line break as one character

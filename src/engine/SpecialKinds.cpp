@@ -4,6 +4,7 @@
 #include "engine/TextMatcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace quorvex::engine {
@@ -195,7 +196,7 @@ KindOutcome applyKind8(QString& text, const KindItem& item, const AskForChange* 
     }
     // Ask mode: the replace text is taken literally over the whole match, and matching goes on
     // behind the inserted text, so a replacement the pattern matches again is not offered anew.
-    ChangingText changing(text);
+    ChangingText changing(std::move(text)); // alone with it, it can be finished in place
     qsizetype from = 0;
     for (;;) {
         qsizetype s = 0, e = 0;
@@ -245,7 +246,7 @@ KindOutcome applyScanKind(QString& text, const KindItem& item, const AskForChang
     }
     const bool cs = item.caseSensitive;
     const SpecialParameters& par = item.parameters;
-    ChangingText changing(text);
+    ChangingText changing(std::move(text)); // alone with it, it can be finished in place
     qsizetype q = 0;
     for (;;) {
         const QString& t = changing.source();
@@ -363,16 +364,63 @@ void ChangingText::reset(QString text) {
     m_done.clear();
     m_written = 0;
     ++m_generation;
+    m_doneBreaks.restart(0);
+    m_sourceBreaks.restart(0);
 }
 
 QString ChangingText::finish() {
+    m_doneBreaks.restart(0);
+    m_sourceBreaks.restart(0);
     if (m_written == 0)
         return m_source;
-    m_done += QStringView(m_source).sliced(m_written);
-    m_source = m_done;
-    m_done.clear();
+    if (m_source.isDetached()) {
+        // The source is ours alone: the changes go in place, so a large text with a few
+        // changes is not held twice (growing it moves its pages instead of copying them).
+        const qsizetype rest = m_source.size() - m_written;
+        const qsizetype size = m_done.size() + rest;
+        if (size > m_source.size())
+            m_source.resize(size);
+        QChar* data = m_source.data();
+        std::memmove(data + m_done.size(), data + m_written, size_t(rest) * sizeof(QChar));
+        std::copy_n(m_done.constData(), m_done.size(), data);
+        m_source.truncate(size);
+    } else {
+        m_done += QStringView(m_source).sliced(m_written);
+        m_source = std::move(m_done);
+    }
+    m_done = QString();
     m_written = 0;
     return m_source;
+}
+
+qsizetype ChangingText::BreakCount::moveTo(QStringView text, qsizetype to) {
+    to = std::clamp(to, anchor, text.size());
+    // A pair across `from` (its CR before, its LF at it) lies in the longer span only.
+    const auto pairsBetween = [&](qsizetype from, qsizetype end) {
+        const qsizetype inside = end - from >= 2 ? text.sliced(from, end - from).count(kCrLf) : 0;
+        const bool across = from > anchor && from < end && text.at(from - 1) == u'\r' && text.at(from) == u'\n';
+        return inside + (across ? 1 : 0);
+    };
+    if (to >= at)
+        pairs += pairsBetween(at, to);
+    else
+        pairs -= pairsBetween(to, at);
+    at = to;
+    return pairs;
+}
+
+qsizetype ChangingText::richPositionOf(qsizetype currentPos) {
+    const qsizetype doneSize = m_done.size();
+    if (currentPos <= doneSize)
+        return currentPos - m_doneBreaks.moveTo(m_done, currentPos);
+    qsizetype pairs = m_doneBreaks.moveTo(m_done, doneSize);
+    if (m_sourceBreaks.anchor != m_written)
+        m_sourceBreaks.restart(m_written);
+    pairs += m_sourceBreaks.moveTo(m_source, currentPos - doneSize + m_written);
+    // The changed text may end in the CR of a pair whose LF opens the rest of the source.
+    if (doneSize > 0 && m_done.back() == u'\r' && m_written < m_source.size() && m_source.at(m_written) == u'\n')
+        ++pairs;
+    return currentPos - pairs;
 }
 
 QString KindItem::before() const {
@@ -426,7 +474,10 @@ KindOutcome applySpecialKind(QString& text, const KindItem& item, const AskForCh
     }
 }
 
-QString widenLineBreaks(QStringView text) {
+namespace {
+
+// The widened text, or nothing when every line break is CR LF already.
+std::optional<QString> widened(QStringView text) {
     QString out;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -453,9 +504,21 @@ QString widenLineBreaks(QStringView text) {
         copiedTo = i;
     }
     if (!changed)
-        return text.toString();
+        return std::nullopt;
     out += text.sliced(copiedTo);
     return out;
+}
+
+} // namespace
+
+QString widenLineBreaks(QStringView text) {
+    std::optional<QString> out = widened(text);
+    return out ? std::move(*out) : text.toString();
+}
+
+QString widenLineBreaks(const QString& text) {
+    std::optional<QString> out = widened(text);
+    return out ? std::move(*out) : text;
 }
 
 qsizetype richPosition(QStringView text, qsizetype pos) {

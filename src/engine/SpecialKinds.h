@@ -25,7 +25,14 @@ public:
     qsizetype currentSize() const { return toCurrent(m_source.size()); }
     // The first position of the source a change may still touch.
     qsizetype writePosition() const { return m_written; }
+    // The changed text before the write position: the current text is this, then the source
+    // from the write position on.
+    const QString& changed() const { return m_done; }
     QString current() const;
+    // richPosition() of a current position, without building the current text. Questions move
+    // forward through the text, so the count of line breaks is carried on from the last call
+    // and each call costs about the distance from it.
+    qsizetype richPositionOf(qsizetype currentPos);
 
     // [start, end) of the source (both at or after the write position) becomes `with`.
     void replace(qsizetype start, qsizetype end, QStringView with);
@@ -37,10 +44,24 @@ public:
     int generation() const { return m_generation; }
 
 private:
+    // Counts the CR LF pairs lying wholly in [anchor, at) of a text, moved along it.
+    struct BreakCount {
+        qsizetype anchor = 0;
+        qsizetype at = 0;
+        qsizetype pairs = 0;
+        void restart(qsizetype from) {
+            anchor = at = from;
+            pairs = 0;
+        }
+        qsizetype moveTo(QStringView text, qsizetype to);
+    };
+
     QString m_source;
     QString m_done;          // the changed text before the write position
     qsizetype m_written = 0; // source up to here is in m_done
     int m_generation = 0;
+    BreakCount m_doneBreaks;   // over m_done from 0; m_done only grows at its end
+    BreakCount m_sourceBreaks; // over m_source from the write position
 };
 
 // Ask mode: the question for one change of the text, [start, end) in current positions. It may
@@ -79,6 +100,8 @@ bool kindAsks(int kind, const SpecialParameters& parameters);
 
 // Every line break (CR LF, LF CR, lone CR, lone LF) as CR LF.
 QString widenLineBreaks(QStringView text);
+// The same; a text that needs no change comes back shared, not copied.
+QString widenLineBreaks(const QString& text);
 
 // The position of `pos` when every CR LF counts as one character (as the dialog's text counts).
 qsizetype richPosition(QStringView text, qsizetype pos);

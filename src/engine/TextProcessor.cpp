@@ -95,11 +95,13 @@ public:
         AskRequest request;
         request.path = m_c.path;
         request.caption = m_caption;
-        request.text = text.current();
+        // The text goes as it stands, in the run's own strings: a question copies no text, and
+        // the highlight is counted on from the last question instead of from the start.
+        request.text = AskText(text.changed(), text.source(), text.writePosition());
         request.textStart = start;
         request.textLength = end - start;
-        request.highlightStart = richPosition(request.text, start);
-        request.highlightLength = richPosition(request.text, end) - request.highlightStart;
+        request.highlightStart = text.richPositionOf(start);
+        request.highlightLength = text.richPositionOf(end) - request.highlightStart;
         request.lineEndNote = m_lineEndNote;
         const QString size = QString::number(request.text.size());
         const QString sizeOf = m_special ? size : QString::number(m_fileSize);
@@ -123,7 +125,7 @@ public:
             s.fileStatus += m_c.tr(" PŘESKOČEN (nelze zobrazit)", " SKIPPED (cannot be displayed)");
             return AskAnswer::NextFile;
         }
-        if (reply.editedText && *reply.editedText != request.text)
+        if (reply.editedText && request.text != *reply.editedText)
             text.reset(*reply.editedText);
         AskAnswer answer = reply.answer == AskAnswer::None ? AskAnswer::Stop : reply.answer;
         if (answer == AskAnswer::ChangeAll)
@@ -151,17 +153,16 @@ qint64 askPlainText(RunContext& c, QString& text, AskSession& session) {
     if (length == 0)
         return 0;
     qint64 total = 0;
-    if (onlyFirst) {
-        total = matcher.findNext(text, 0) >= 0 ? 1 : 0;
-    } else {
-        std::vector<qsizetype> hits;
-        total = matcher.findAll(text, hits);
+    for (qsizetype p = matcher.findNext(text, 0); p >= 0; p = matcher.findNext(text, p + length)) {
+        ++total;
+        if (onlyFirst)
+            break;
     }
     if (total == 0)
         return 0; // nothing to show
     session.total = QString::number(total);
 
-    ChangingText changing(text);
+    ChangingText changing(std::move(text)); // alone with it, it can be finished in place
     qsizetype from = 0;
     for (;;) {
         qsizetype pos = matcher.findNext(changing.source(), from);
@@ -234,8 +235,10 @@ void TextProcessor::process(RunContext& c) {
     QString text;
     try {
         loaded = loadTextForProcessing(c.file.bytes, c.options.inputChoice, s.encodingIn);
-        if (loaded.ok)
+        if (loaded.ok) {
             text = c.keepLineBreaks ? loaded.text : widenLineBreaks(loaded.text);
+            loaded.text = QString(); // a large file is held once
+        }
     } catch (const std::bad_alloc&) {
         c.host.log({QStringLiteral("soubor ") + printable(c.path) + QStringLiteral(" je příliš velký na načtení do paměti"),
                     QStringLiteral("file ") + printable(c.path) + QStringLiteral(" is too large to load into memory")},
@@ -321,8 +324,13 @@ void TextProcessor::process(RunContext& c) {
     if (!c.backupBeforeChange(c.file.bytes, false))
         return;
     const TextEncoding& out = writingEncodingFor(c.options.outputChoice, loaded);
-    QByteArray bytes = out.GetPreamble();
-    bytes += out.encode(text);
+    // The old bytes are backed up and about to be replaced: a large file is not held as old
+    // bytes, text and new bytes at once.
+    c.file.bytes = QByteArray();
+    QByteArray bytes = out.encode(text);
+    text = QString();
+    if (const QByteArray preamble = out.GetPreamble(); !preamble.isEmpty())
+        bytes.prepend(preamble);
     c.changeContent(std::move(bytes));
 }
 

@@ -1,5 +1,6 @@
 #include "engine/Backup.h"
 #include "engine/RecordingRunHost.h"
+#include "engine/SpecialKinds.h"
 #include "engine/Tnahraz.h"
 #include "platform/DataFolder.h"
 #include "support/EnvScope.h"
@@ -78,7 +79,7 @@ TEST_F(InMemoryRunTest, KeepChangeKeepChangesOneHitAndWritesTheFile) {
     EXPECT_EQ(requests[1].caption, path.size() < 31 ? path : "..." + path.right(26));
     EXPECT_EQ(requests[1].highlightStart, 4) << "a line break counts one in the dialog";
     EXPECT_EQ(requests[1].highlightLength, 3);
-    EXPECT_EQ(requests[2].text, "cat\r\nlion\r\ncat");
+    EXPECT_EQ(requests[2].text.toString(), "cat\r\nlion\r\ncat");
     EXPECT_TRUE(requests[0].lineEndNote) << "LF breaks were widened";
     EXPECT_EQ(host.rows().value(1).status, "OK");
     EXPECT_EQ(host.rows().value(1).counts, "1x");
@@ -233,6 +234,81 @@ TEST_F(InMemoryRunTest, EditsInTheDialogAreWrittenAndTheTextCannotBeShown) {
     EXPECT_EQ(host2.rows().value(1).status, "PŘESKOČEN (nelze zobrazit)");
     ASSERT_EQ(host2.questions().size(), 1);
     EXPECT_EQ(host2.questions()[0].text, "V souboru " + other + " nelze zobrazit nálezy, bude přeskočen.");
+}
+
+// A text of megabytes with a hit every ~200 kB, answered in turn: exactly the changed hits change,
+// an edit in the dialog is kept, and every question shows its hit with the highlight where the
+// dialog counts it (a line break as one character), also after changes that hold line breaks
+// and when a changed CR meets the LF after it.
+TEST_F(InMemoryRunTest, ManyAnswersInAMultiMegabyteText) {
+    const struct {
+        const char* name;
+        QString find;
+        QString replace;
+    } cases[] = {
+        {"plain", "cat", "lion"},
+        {"line breaks in the replacement", "cat", "li\r\n\r\non"},
+        {"a changed CR before the LF", "cat\r", "dog\r"},
+    };
+    const QList<AskAnswer> answers = {AskAnswer::Keep,   AskAnswer::Change, AskAnswer::Change, AskAnswer::Keep,
+                                      AskAnswer::Change, AskAnswer::Keep,   AskAnswer::Change, AskAnswer::Change,
+                                      AskAnswer::Keep,   AskAnswer::Change, AskAnswer::Change, AskAnswer::NextFile};
+    const int editAt = 4; // this question's answer also inserts two line breaks behind its hit
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 3'000'000; ++i)
+            bytes += (i % 20000 == 1234 ? QByteArray("a cat\n") : QByteArray("kůň ")) + QByteArray::number(i) + "\n";
+        const QString path = files.write("large.txt", bytes);
+
+        // What the file becomes: its LF breaks widened, the answers applied hit by hit.
+        QString expected = QString::fromUtf8(bytes).replace("\n", "\r\n");
+        QList<qsizetype> hitsShown;
+        qsizetype from = 0;
+        for (int i = 0; i < answers.size() - 1; ++i) {
+            const qsizetype hit = expected.indexOf(c.find, from);
+            ASSERT_GE(hit, 0);
+            hitsShown << hit;
+            if (i == editAt)
+                expected.insert(hit + c.find.size(), "\r\n\r\n");
+            from = hit + 1;
+            if (answers[i] == AskAnswer::Change) {
+                expected.replace(hit, c.find.size(), c.replace);
+                from = hit + c.replace.size();
+            }
+        }
+        ASSERT_GT(hitsShown.last(), 2'000'000) << "the questions go deep into the text";
+
+        RecordingRunHost host;
+        int question = 0;
+        QStringList wrongHighlights;
+        host.onAskChange = [&](const AskRequest& r) {
+            const QString text = r.text.toString();
+            const qsizetype start = richPosition(text, r.textStart);
+            if (r.highlightStart != start || r.highlightLength != richPosition(text, r.textStart + r.textLength) - start ||
+                text.mid(r.textStart, r.textLength) != c.find)
+                wrongHighlights << QString("question %1: %2+%3 at %4").arg(question).arg(r.highlightStart).arg(r.highlightLength).arg(r.textStart);
+            AskReply reply;
+            reply.answer = answers.value(question, AskAnswer::Stop);
+            if (question == editAt)
+                reply.editedText = text.left(r.textStart + r.textLength) + "\r\n\r\n" + text.mid(r.textStart + r.textLength);
+            ++question;
+            return reply;
+        };
+        ReplaceOptions o = options(c.find, c.replace, {path});
+        o.ask = true;
+        o.caseSensitive = true;
+        run(o, host);
+        EXPECT_EQ(question, answers.size());
+        EXPECT_EQ(wrongHighlights, QStringList());
+        QList<qsizetype> starts;
+        for (const AskRequest& r : host.askRequests())
+            starts << r.textStart;
+        starts.removeLast(); // the question answered "další soubor"
+        EXPECT_EQ(starts, hitsShown);
+        EXPECT_TRUE(TempDir::read(path) == expected.toUtf8()) << "the file holds exactly the accepted changes";
+        EXPECT_EQ(host.rows().value(1).counts, "7x");
+    }
 }
 
 TEST_F(InMemoryRunTest, SpecialDefinitionsInARun) {

@@ -286,3 +286,116 @@ TEST(AskDialog, WindowIsASizeableToolWindowNamedForTheLanguageSwitch) {
     EXPECT_TRUE(child<QCheckBox>(&dialog, "zalamuj")->isChecked());
     EXPECT_TRUE(child<QCheckBox>(&dialog, "readonly")->isChecked());
 }
+
+namespace {
+
+// A text of some megabytes in CR LF lines with the one hit "XYZ" at `hitAt`; the lines before
+// the hit make the text position and the text area's position differ by thousands.
+AskRequest largeRequest(qsizetype size, qsizetype hitAt) {
+    QString text;
+    text.reserve(size + 64);
+    while (text.size() < size) text += QStringLiteral("řádek s textem, ale bez nálezu: žluťoučký kůň\r\n");
+    text.truncate(size);
+    text.replace(hitAt, 3, QStringLiteral("XYZ"));
+    AskRequest r;
+    r.path = r.caption = QStringLiteral("/data/big.txt");
+    r.text = text;
+    r.textStart = hitAt;
+    r.textLength = 3;
+    r.highlightStart = hitAt - text.left(hitAt).count(QStringLiteral("\r\n"));
+    r.highlightLength = 3;
+    r.info = QStringLiteral("pos: %1").arg(hitAt + 1);
+    return r;
+}
+
+} // namespace
+
+TEST(AskDialog, LargeTextShowsThePartAroundTheHitWithTheHitSelected) {
+    const qsizetype size = 3'000'000;
+    const qsizetype line = 47; // the length of largeRequest's line, its CR LF included
+    const qsizetype k = TForm2::kContext;
+    const struct {
+        const char* name;
+        qsizetype hitAt;
+        qsizetype pairAt; // a CR LF that an edge of the part would cut in half, or -1
+    } cases[] = {
+        {"deep inside", 2'345'680, -1},
+        {"near the start", 100, -1},
+        {"near the end", size - 10, -1},
+        {"the part would start between CR and LF", k + 11 * line - 1, 11 * line - 2},
+        {"the part would end between CR and LF", 40'000 * line + 29, 40'000 * line + 29 + 3 + k - 1},
+    };
+    TForm2 dialog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AskRequest request = largeRequest(size, c.hitAt);
+        const QString whole = request.text.toString();
+        ASSERT_EQ(whole.mid(c.hitAt, 3), QStringLiteral("XYZ"));
+        if (c.pairAt >= 0) {
+            ASSERT_EQ(whole.mid(c.pairAt, 2), QStringLiteral("\r\n"));
+        }
+        QString selected, shown;
+        qsizetype shownFrom = -1;
+        bool part = false;
+        ModalDriver<TForm2> driver;
+        driver.then([&](TForm2* d) {
+            QApplication::processEvents();
+            selected = d->textArea()->textCursor().selectedText();
+            shown = d->textArea()->toPlainText();
+            shownFrom = d->shownFrom();
+            part = d->showsPart();
+            child<QPushButton>(d, "Button2")->click();
+        });
+        const AskReply reply = dialog.ask(request);
+        EXPECT_TRUE(reply.displayed);
+        EXPECT_EQ(reply.answer, AskAnswer::Keep);
+        EXPECT_EQ(selected, QStringLiteral("XYZ"));
+        EXPECT_TRUE(part);
+        EXPECT_LT(shown.size(), 3 * k);
+        EXPECT_GT(shown.size(), k / 2) << "the hit has its context";
+        // The text area holds the text from shownFrom on, character for character.
+        ASSERT_GE(shownFrom, 0);
+        EXPECT_EQ(shown, whole.mid(shownFrom).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).left(shown.size()));
+        EXPECT_FALSE(shown.startsWith(u'\n')) << "no half of a line break at the start";
+        const qsizetype shownEnd = shownFrom + shown.size() + shown.count(u'\n'); // each \n was CR LF
+        EXPECT_FALSE(shownEnd < whole.size() && whole.at(shownEnd) == u'\n') << "no half of a line break at the end";
+    }
+}
+
+TEST(AskDialog, UncheckingReadOnlyOnALargeTextEditsTheWholeText) {
+    const AskRequest request = largeRequest(1'500'000, 1'234'567);
+    QString expected = request.text.toString();
+    expected.replace(1'234'567, 3, QStringLiteral("Q"));
+
+    TForm2 dialog;
+    ModalDriver<QMessageBox> boxes;
+    boxes.then([&](QMessageBox* box) { okOf(box)->click(); });
+    bool partBefore = false, partAfter = true;
+    QString selectedAfter;
+    ModalDriver<TForm2> driver;
+    driver.then([&](TForm2* d) {
+        partBefore = d->showsPart();
+        child<QCheckBox>(d, "readonly")->setChecked(false);
+        partAfter = d->showsPart();
+        selectedAfter = d->textArea()->textCursor().selectedText();
+        pressKey(d->textArea(), Qt::Key_Q, QStringLiteral("Q")); // replaces the selected hit
+        child<QPushButton>(d, "Button1")->click();
+    });
+    const AskReply reply = dialog.ask(request);
+    EXPECT_TRUE(partBefore);
+    EXPECT_FALSE(partAfter);
+    EXPECT_EQ(selectedAfter, QStringLiteral("XYZ"));
+    ASSERT_TRUE(reply.editedText.has_value());
+    EXPECT_TRUE(*reply.editedText == expected) << "the whole text comes back, edited at the hit";
+    EXPECT_EQ(reply.answer, AskAnswer::Change);
+
+    // With "read only" unchecked the next large question shows its whole text at once.
+    driver.then([&](TForm2* d) {
+        partAfter = d->showsPart();
+        selectedAfter = d->textArea()->textCursor().selectedText();
+        child<QPushButton>(d, "Button2")->click();
+    });
+    dialog.ask(request);
+    EXPECT_FALSE(partAfter);
+    EXPECT_EQ(selectedAfter, QStringLiteral("XYZ"));
+}

@@ -1,10 +1,12 @@
 #include "engine/forms/TForm2.h"
 
+#include "engine/SpecialKinds.h"
 #include "ui/ActiveLanguage.h"
 #include "ui/MyDialog.h"
 #include "ui/Palette.h"
 #include "ui/TextViewer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -207,29 +209,80 @@ bool TForm2::loadText(const QString& text) {
     return m_text->document()->characterCount() - 1 == expected;
 }
 
+// The whole text, with the highlight the run computed for it.
+bool TForm2::showWhole(const AskRequest& request) {
+    if (!loadText(request.text.toString()))
+        return false;
+    m_shownFrom = 0;
+    m_showsPart = false;
+    m_highlightStart = request.highlightStart;
+    m_highlightLength = request.highlightLength;
+    return true;
+}
+
+// Laying out a text of many megabytes (above all one long line with wrapping) takes seconds for
+// every question, so a large text is shown as the part around the hit; the highlight is counted
+// again inside that part.
+bool TForm2::showPart(const AskRequest& request) {
+    const engine::AskText& text = request.text;
+    const qsizetype size = text.size();
+    const qsizetype hitStart = std::clamp<qsizetype>(request.textStart, 0, size);
+    const qsizetype hitEnd = std::clamp<qsizetype>(hitStart + std::max<qsizetype>(request.textLength, 0), hitStart, size);
+    qsizetype from = std::max<qsizetype>(0, hitStart - kContext);
+    qsizetype to = std::min(size, std::min(hitEnd, hitStart + kContext) + kContext);
+    // No half of a CR LF pair or of a surrogate pair at an edge (the edges are at least one
+    // character away from the hit when they are not the text's ends).
+    const auto splitsPair = [&](qsizetype at) {
+        if (at <= 0 || at >= size)
+            return false;
+        const QChar before = text.at(at - 1), after = text.at(at);
+        return (before == u'\r' && after == u'\n') || (before.isHighSurrogate() && after.isLowSurrogate());
+    };
+    if (splitsPair(from))
+        ++from;
+    if (splitsPair(to))
+        --to;
+    const QString part = text.mid(from, to - from);
+    if (!loadText(part))
+        return false;
+    m_shownFrom = from;
+    m_showsPart = from > 0 || to < size;
+    m_highlightStart = engine::richPosition(part, hitStart - from);
+    m_highlightLength = engine::richPosition(part, std::min(hitEnd, to) - from) - m_highlightStart;
+    return true;
+}
+
 AskReply TForm2::ask(const AskRequest& request) {
     AskReply reply;
     setAnswersVisible(true);
     m_asking = true;
     m_answer = AskAnswer::None;
     setCaption(request.caption);
-    if (!loadText(request.text)) {
+    const bool large = request.text.size() > kWholeTextUpTo;
+    const bool part = large && m_readOnly->isChecked();
+    if (large && !part)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool shown = part ? showPart(request) : showWhole(request);
+    if (large && !part)
+        QApplication::restoreOverrideCursor();
+    if (!shown) {
         m_asking = false;
         reply.displayed = false;
         return reply;
     }
     m_info->setText(request.info);
     m_image->setVisible(request.lineEndNote);
-    m_highlightStart = request.highlightStart;
-    m_highlightLength = request.highlightLength;
     m_text->setReadOnly(m_readOnly->isChecked());
     selectHighlight();
 
+    m_request = &request;
     exec();
+    m_request = nullptr;
 
     m_asking = false;
     reply.answer = m_answer;
-    if (!m_readOnly->isChecked() && m_text->document()->isModified()) reply.editedText = fromTextArea(m_text);
+    if (!m_readOnly->isChecked() && !m_showsPart && m_text->document()->isModified())
+        reply.editedText = fromTextArea(m_text);
     return reply;
 }
 
@@ -239,6 +292,8 @@ void TForm2::showText(const QString& caption, const QString& text) {
     setCaption(caption);
     m_text->setReadOnly(true);
     loadText(text);
+    m_shownFrom = 0;
+    m_showsPart = false;
     m_highlightStart = m_highlightLength = 0;
     selectHighlight();
     exec();
@@ -324,6 +379,20 @@ void TForm2::setWordWrap(bool on) {
 }
 
 void TForm2::readOnlyToggled(bool readOnly) {
+    if (!readOnly && m_showsPart && m_request) {
+        // Edits are made to the whole text, which is what the run takes back.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool whole = showWhole(*m_request);
+        if (!whole)
+            showPart(*m_request); // too large for the text area: the part again, read only
+        QApplication::restoreOverrideCursor();
+        selectHighlight();
+        if (!whole) {
+            const QSignalBlocker blocker(m_readOnly);
+            m_readOnly->setChecked(true);
+            return;
+        }
+    }
     m_text->setReadOnly(readOnly || !m_asking);
     if (!readOnly)
         showMsgLocale(QStringLiteral("POZOR! Při změně textu dbejte aby se neposunul nahrazovaný text, jinak se změní něco jiného."),

@@ -31,7 +31,16 @@ public:
     // `readonly` unchecked and the text edited, the reply carries the edited text (CR LF line
     // breaks). displayed is false when the text area could not take the text (out of memory, or
     // it would not hold the text character for character, so the hit could not be shown).
+    // While `readonly` is checked a text longer than kWholeTextUpTo shows only kContext
+    // characters either side of the hit; unchecking it loads the whole text for editing.
     engine::AskReply ask(const engine::AskRequest& request);
+
+    static constexpr qsizetype kWholeTextUpTo = 1'000'000;
+    static constexpr qsizetype kContext = 30'000;
+
+    // Where the text area's text starts in the question's text, and whether it holds only part.
+    qsizetype shownFrom() const { return m_shownFrom; }
+    bool showsPart() const { return m_showsPart; }
 
     // The same window as a modal read-only view of a text, without answers or options.
     void showText(const QString& caption, const QString& text);
@@ -56,6 +65,8 @@ protected:
 private:
     QPushButton* addAnswer(const char* name, const QString& caption, engine::AskAnswer answer);
     bool loadText(const QString& text);
+    bool showWhole(const engine::AskRequest& request);
+    bool showPart(const engine::AskRequest& request);
     void setCaption(const QString& caption);
     void selectHighlight();
     void readOnlyToggled(bool readOnly);
@@ -76,6 +87,9 @@ private:
     qsizetype m_highlightStart = 0;
     qsizetype m_highlightLength = 0;
     bool m_asking = false;        // a question is open (not the plain view)
+    const engine::AskRequest* m_request = nullptr; // the open question
+    qsizetype m_shownFrom = 0;
+    bool m_showsPart = false;
     engine::AskAnswer m_answer = engine::AskAnswer::None;
     int m_zoom = kNormalZoom;
 };
