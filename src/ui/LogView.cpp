@@ -36,9 +36,17 @@ LogFileState& logFile() {
     return state;
 }
 
+// Far more than a line of the log needs; a longer piece (a huge value from a hand-edited
+// qx.cfg, a pasted text) would take the view tens of seconds to lay out. The log file, if one is
+// written, keeps the piece whole.
+constexpr qsizetype kLongestViewPiece = 4000;
+
 // Lines in the view are blocks; a text carrying its own line breaks spreads over several.
 QString viewText(const QString& txt) {
-    QString t = txt;
+    QString t = txt.size() > kLongestViewPiece
+                    ? txt.left(txt.at(kLongestViewPiece - 1).isHighSurrogate() ? kLongestViewPiece - 1 : kLongestViewPiece) +
+                          QStringLiteral("…")
+                    : txt;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;

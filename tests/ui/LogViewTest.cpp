@@ -206,3 +206,18 @@ TEST_F(LogFixture, EntryFromAnotherThreadIsWrittenOnTheWindowThreadInOrder) {
     ASSERT_EQ(view->lines().size(), 1);
     EXPECT_TRUE(view->lines().front().endsWith(QStringLiteral("  Soubor a.txt změněn")));
 }
+
+// A huge piece is shown cut (laying out a megabyte line would freeze the window for a minute);
+// the log file keeps it whole.
+TEST_F(LogFixture, AHugePieceIsCutInTheViewButNotInTheFile) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("qx_log.txt"), "older run");
+    setLogFilePath(path);
+    const QString huge(1 << 20, QLatin1Char('x'));
+    zapis_log(huge, true);
+    zapis_log(huge, false);
+    ASSERT_EQ(view->lines().size(), 1);
+    EXPECT_LT(view->lines().front().size(), 10000);
+    EXPECT_TRUE(view->lines().front().endsWith(QStringLiteral("x…")));
+    EXPECT_TRUE(TempDir::read(path).endsWith(huge.toUtf8() + huge.toUtf8()));
+}
