@@ -38,7 +38,6 @@ using Kind = WriteFailure::Kind;
 // Leftover temporaries of ours older than this process belong to a write that was killed.
 const time_t g_processStart = std::time(nullptr);
 
-constexpr qint64 kChunk = qint64(1) << 20;
 
 QString reason(const char* what, int error) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
@@ -101,33 +100,6 @@ private:
     qint64 m_base;
     qint64 m_length;
 };
-
-bool writeAll(int fd, ContentSource& source, int* error, QString* errorText) {
-    QByteArray chunk;
-    for (qint64 at = 0; at < source.size();) {
-        const qint64 n = std::min(kChunk, source.size() - at);
-        chunk.resize(n);
-        if (!source.read(at, n, chunk.data(), errorText)) {
-            *error = EIO;
-            return false;
-        }
-        const char* p = chunk.constData();
-        qint64 left = n;
-        while (left > 0) {
-            const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                *error = errno;
-                return false;
-            }
-            p += written;
-            left -= written;
-        }
-        at += n;
-    }
-    return true;
-}
 
 // The file a path stands for (a symbolic link's target) and what it is now.
 struct Target {
@@ -282,12 +254,12 @@ Temporary writeTemporary(const Target& target, ContentSource& source, const Writ
         if (!copyExtendedAttributes(target.path, fd))
             return giveUp(Temporary::UseInPlace);
     }
-    int error = 0;
-    QString sourceError;
-    if (!writeAll(fd, source, &error, &sourceError)) {
-        fail(failure, kindOf(error), sourceError.isEmpty() ? reason("write", error) : sourceError);
+    QString writeError;
+    if (!writeSourceAt(fd, source, 0, source.size(), &writeError)) {
+        fail(failure, Kind::Failed, writeError);
         return giveUp(Temporary::Failed);
     }
+    int error = 0;
     const mode_t mode = target.existed ? (target.before.st_mode & 07777)
                                        : options.createMode.value_or(static_cast<mode_t>(0666 & ~currentUmask()));
     bool ok = ::fchmod(fd, mode) == 0;

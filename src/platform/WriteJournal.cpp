@@ -71,8 +71,9 @@ bool faultFails(WriteStep step, int* error) {
     return true;
 }
 
-// Copies source[from, to) into the file at the same offsets.
-bool writeFromSource(int fd, ContentSource& source, qint64 from, qint64 to, QString* errorText) {
+} // namespace
+
+bool writeSourceAt(int fd, ContentSource& source, qint64 from, qint64 to, QString* errorText) {
     QByteArray chunk;
     for (qint64 at = from; at < to;) {
         const qint64 n = std::min(kChunk, to - at);
@@ -88,6 +89,8 @@ bool writeFromSource(int fd, ContentSource& source, qint64 from, qint64 to, QStr
     }
     return true;
 }
+
+namespace {
 
 QByteArray hashOfSource(ContentSource& source, bool* ok, QString* errorText) {
     QCryptographicHash hash(kHash);
@@ -351,7 +354,7 @@ InPlaceResult writeInPlaceJournaled(int fd, const QByteArray& targetPath, const 
     QString failure;
     // The part beyond the old end first: a full disk stops the write before any old byte goes.
     if (newSize > oldSize) {
-        if (faultFails(WriteStep::TailWritten, &error) || !writeFromSource(fd, source, oldSize, newSize, &failure)) {
+        if (faultFails(WriteStep::TailWritten, &error) || !writeSourceAt(fd, source, oldSize, newSize, &failure)) {
             if (failure.isEmpty())
                 failure = reason("write", error);
             (void)::ftruncate(fd, static_cast<off_t>(oldSize));
@@ -370,7 +373,7 @@ InPlaceResult writeInPlaceJournaled(int fd, const QByteArray& targetPath, const 
 
     const qint64 common = std::min(oldSize, newSize);
     const qint64 half = common / 2;
-    bool written = writeFromSource(fd, source, 0, half, &failure);
+    bool written = writeSourceAt(fd, source, 0, half, &failure);
     if (written) {
         const WriteFault fault = writeFaultAt(WriteStep::HalfOverwritten);
         if (fault == WriteFault::Crash) {
@@ -383,7 +386,7 @@ InPlaceResult writeInPlaceJournaled(int fd, const QByteArray& targetPath, const 
             written = false;
         }
     }
-    written = written && writeFromSource(fd, source, half, common, &failure);
+    written = written && writeSourceAt(fd, source, half, common, &failure);
     if (written && newSize < oldSize && ::ftruncate(fd, static_cast<off_t>(newSize)) != 0) {
         failure = reason("truncate", errno);
         written = false;

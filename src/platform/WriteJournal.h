@@ -20,6 +20,9 @@ public:
     virtual bool read(qint64 offset, qint64 length, char* into, QString* errorText) = 0;
 };
 
+// Copies source[from, to) into the file open as `fd`, at the same offsets; false with a reason.
+bool writeSourceAt(int fd, ContentSource& source, qint64 from, qint64 to, QString* errorText);
+
 // Overwrites the file open as `fd` (a regular file, `before` its state when opened) with the
 // content of `source`, so that no crash and no full disk can leave it torn for good:
 //   1. the old content goes to a journal in the data folder, flushed to disk;
