@@ -20,7 +20,7 @@
 #include "engine/Tnahraz.h"
 #include "engine/forms/TForm2.h"
 #include "platform/DataFolder.h"
-#include "ui/GuiRunHost.h"
+#include "ui/window/GuiRunHost.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "ui/Palette.h"
-#include "ui/StartUp.h"
+#include "ui/widgets/Palette.h"
+#include "ui/window/StartUp.h"
 
 #include <QApplication>
 #include <QByteArray>

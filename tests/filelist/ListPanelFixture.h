@@ -3,11 +3,11 @@
 #include "platform/DataFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
-#include "ui/ExternalViewers.h"
-#include "ui/FileListPanel.h"
-#include "ui/LogView.h"
-#include "ui/MainWindow.h"
-#include "ui/MyDialog.h"
+#include "ui/log/ExternalViewers.h"
+#include "ui/filelist/FileListPanel.h"
+#include "ui/log/LogView.h"
+#include "ui/window/MainWindow.h"
+#include "ui/dialogs/MyDialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "ListPanelFixture.h"
 
 #include "platform/TaskbarProgress.h"
-#include "ui/FileListDelegate.h"
-#include "ui/FolderBrowser.h"
+#include "ui/filelist/FileListDelegate.h"
+#include "ui/filelist/FolderBrowser.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
-#include "ui/FileListPanel.h"
-#include "ui/MainWindow.h"
-#include "ui/MemoEdit.h"
+#include "ui/filelist/FileListPanel.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/MemoEdit.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

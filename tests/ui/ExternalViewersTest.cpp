@@ -3,7 +3,7 @@
 #include "platform/OutsidePrograms.h"
 #include "support/EnvScope.h"
 #include "support/TempDir.h"
-#include "ui/ExternalViewers.h"
+#include "ui/log/ExternalViewers.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,12 +1,12 @@
-#include "ui/LanguageSwitch.h"
-#include "ui/LanguageTables.h"
-#include "ui/LogView.h"
-#include "ui/MainWindow.h"
+#include "ui/language/LanguageSwitch.h"
+#include "ui/language/LanguageTables.h"
+#include "ui/log/LogView.h"
+#include "ui/window/MainWindow.h"
 #include "WindowFixture.h"
-#include "ui/TextViewer.h"
+#include "ui/log/TextViewer.h"
 
-#include "ui/ActiveLanguage.h"
-#include "ui/MemoEdit.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/window/MemoEdit.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "WindowFixture.h"
 
 #include "encoding/EncodingDetection.h"
-#include "ui/FileListDelegate.h"
-#include "ui/FileListPanel.h"
-#include "ui/LayoutRules.h"
-#include "ui/LogView.h"
-#include "ui/MainWindow.h"
-#include "ui/ResultsPanel.h"
+#include "ui/filelist/FileListDelegate.h"
+#include "ui/filelist/FileListPanel.h"
+#include "ui/window/LayoutRules.h"
+#include "ui/log/LogView.h"
+#include "ui/window/MainWindow.h"
+#include "ui/results/ResultsPanel.h"
 
 #include <QApplication>
 #include <QHeaderView>

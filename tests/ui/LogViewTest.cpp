@@ -1,6 +1,6 @@
 #include "support/TempDir.h"
-#include "ui/ActiveLanguage.h"
-#include "ui/LogView.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/log/LogView.h"
 
 #include <QCoreApplication>
 #include <QDir>

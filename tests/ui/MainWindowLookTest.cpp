@@ -1,5 +1,5 @@
-#include "ui/MainWindow.h"
-#include "ui/Palette.h"
+#include "ui/window/MainWindow.h"
+#include "ui/widgets/Palette.h"
 
 #include <QApplication>
 #include <QAbstractItemView>

@@ -1,13 +1,13 @@
-#include "ui/MainWindow.h"
+#include "ui/window/MainWindow.h"
 #include "WindowFixture.h"
 
 #include "platform/TaskbarProgress.h"
 #include "support/TempDir.h"
-#include "ui/FileListPanel.h"
-#include "ui/FolderBrowser.h"
-#include "ui/ActiveLanguage.h"
-#include "ui/LogView.h"
-#include "ui/MemoEdit.h"
+#include "ui/filelist/FileListPanel.h"
+#include "ui/filelist/FolderBrowser.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/log/LogView.h"
+#include "ui/window/MemoEdit.h"
 
 #include <QAction>
 #include <QApplication>

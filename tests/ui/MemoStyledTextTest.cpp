@@ -1,6 +1,6 @@
 #include "core/Base64Text.h"
 #include "engine/MarkerColours.h"
-#include "ui/MemoEdit.h"
+#include "ui/window/MemoEdit.h"
 
 #include <QApplication>
 

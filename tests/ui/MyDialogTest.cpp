@@ -1,6 +1,6 @@
 #include "ModalDriver.h"
-#include "ui/ActiveLanguage.h"
-#include "ui/MyDialog.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/dialogs/MyDialog.h"
 
 #include <QApplication>
 #include <QKeyEvent>

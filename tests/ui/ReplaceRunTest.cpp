@@ -10,12 +10,12 @@
 #include "settings/ConfigWriters.h"
 #include "support/EnvScope.h"
 #include "support/TempDir.h"
-#include "ui/FileListPanel.h"
-#include "ui/LogView.h"
-#include "ui/MemoEdit.h"
-#include "ui/MyDialog.h"
-#include "ui/ReplaceCommand.h"
-#include "ui/ResultsPanel.h"
+#include "ui/filelist/FileListPanel.h"
+#include "ui/log/LogView.h"
+#include "ui/window/MemoEdit.h"
+#include "ui/dialogs/MyDialog.h"
+#include "ui/window/ReplaceCommand.h"
+#include "ui/results/ResultsPanel.h"
 #include "engine/MarkerColours.h"
 
 #include <QApplication>

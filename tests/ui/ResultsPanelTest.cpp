@@ -5,11 +5,11 @@
 #include "platform/OutsidePrograms.h"
 #include "support/EnvScope.h"
 #include "support/TempDir.h"
-#include "ui/ActiveLanguage.h"
-#include "ui/ExternalViewers.h"
-#include "ui/LogView.h"
-#include "ui/MyDialog.h"
-#include "ui/ResultsPanel.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/log/ExternalViewers.h"
+#include "ui/log/LogView.h"
+#include "ui/dialogs/MyDialog.h"
+#include "ui/results/ResultsPanel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,14 +7,14 @@
 #include "settings/ConfigFile.h"
 #include "settings/SettingKeys.h"
 #include "support/TempDir.h"
-#include "ui/ActiveLanguage.h"
-#include "ui/ExternalViewers.h"
-#include "ui/FileListPanel.h"
-#include "ui/LogView.h"
-#include "ui/MemoEdit.h"
-#include "ui/MyDialog.h"
-#include "ui/Settings.h"
-#include "ui/TextViewer.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/log/ExternalViewers.h"
+#include "ui/filelist/FileListPanel.h"
+#include "ui/log/LogView.h"
+#include "ui/window/MemoEdit.h"
+#include "ui/dialogs/MyDialog.h"
+#include "ui/window/Settings.h"
+#include "ui/log/TextViewer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "ModalDriver.h"
-#include "ui/ActiveLanguage.h"
-#include "ui/LogView.h"
-#include "ui/MyDialog.h"
-#include "ui/TextViewer.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/log/LogView.h"
+#include "ui/dialogs/MyDialog.h"
+#include "ui/log/TextViewer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Started with "-close" nobody is at the screen: every message box and question goes to the
 // log and returns at once with its safe answer.
-#include "ui/ActiveLanguage.h"
-#include "ui/LogView.h"
-#include "ui/MyDialog.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/log/LogView.h"
+#include "ui/dialogs/MyDialog.h"
 
 #include <QApplication>
 #include <QLabel>

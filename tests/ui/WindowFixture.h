@@ -2,7 +2,7 @@
 
 #include "platform/DataFolder.h"
 #include "support/TempDir.h"
-#include "ui/MainWindow.h"
+#include "ui/window/MainWindow.h"
 
 #include <QAction>
 #include <QMenu>

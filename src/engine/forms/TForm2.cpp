@@ -1,10 +1,10 @@
 #include "engine/forms/TForm2.h"
 
 #include "engine/SpecialKinds.h"
-#include "ui/ActiveLanguage.h"
-#include "ui/MyDialog.h"
-#include "ui/Palette.h"
-#include "ui/TextViewer.h"
+#include "ui/language/ActiveLanguage.h"
+#include "ui/dialogs/MyDialog.h"
+#include "ui/widgets/Palette.h"
+#include "ui/log/TextViewer.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,0 +1,97 @@
+#include "ui/window/GuiRunHost.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace quorvex::ui {
+
+TGuiRunHost::TGuiRunHost(Window window, QObject* parent) : QObject(parent), m_window(std::move(window)) {}
+
+void TGuiRunHost::post(std::function<void()> call) {
+    auto guarded = [this, call = std::move(call)] {
+        if (!m_detached) call();
+    };
+    if (QThread::currentThread() == thread())
+        guarded();
+    else
+        QMetaObject::invokeMethod(this, std::move(guarded), Qt::QueuedConnection);
+}
+
+template <typename R>
+R TGuiRunHost::answer(const std::function<R()>& call) {
+    R result{};
+    auto guarded = [this, &result, &call] {
+        if (!m_detached) result = call();
+    };
+    if (QThread::currentThread() == thread())
+        guarded();
+    else
+        QMetaObject::invokeMethod(this, guarded, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+void TGuiRunHost::detach() { m_detached = true; }
+
+void TGuiRunHost::log(const LocalText& text, bool newLine) {
+    if (m_window.log) post([this, text, newLine] { m_window.log(text, newLine); });
+}
+
+void TGuiRunHost::progress(int filesDone, const QString& foundInText) {
+    if (m_window.progress) post([this, filesDone, foundInText] { m_window.progress(filesDone, foundInText); });
+}
+
+void TGuiRunHost::resultRow(int row, const engine::ResultRow& values) {
+    if (m_window.resultRow) post([this, row, values] { m_window.resultRow(row, values); });
+}
+
+void TGuiRunHost::countsColumnWidth(int width) {
+    if (m_window.countsColumnWidth) post([this, width] { m_window.countsColumnWidth(width); });
+}
+
+void TGuiRunHost::replaceTextTrimmed(const QString& trimmed, int removed) {
+    if (m_window.replaceTextTrimmed)
+        post([this, trimmed, removed] { m_window.replaceTextTrimmed(trimmed, removed); });
+}
+
+void TGuiRunHost::askModeSwitched(bool on) {
+    if (m_window.askModeSwitched) post([this, on] { m_window.askModeSwitched(on); });
+}
+
+int TGuiRunHost::queueItemCount() {
+    if (!m_window.queueItemCount) return 0;
+    return answer<int>([this] { return m_window.queueItemCount(); });
+}
+
+engine::QueueItem TGuiRunHost::queueItem(int n) {
+    if (!m_window.queueItem) return {};
+    return answer<engine::QueueItem>([this, n] { return m_window.queueItem(n); });
+}
+
+int TGuiRunHost::ask(const Question& question) {
+    if (!m_window.ask) return -1;
+    return answer<int>([this, &question] { return m_window.ask(question); });
+}
+
+engine::AskReply TGuiRunHost::askChange(const engine::AskRequest& request) {
+    if (!m_window.askChange) return engine::ReplaceRunHost::askChange(request);
+    return answer<engine::AskReply>([this, &request] { return m_window.askChange(request); });
+}
+
+engine::SpecialParameters TGuiRunHost::specialParameters() {
+    if (!m_window.specialParameters) return {};
+    return answer<engine::SpecialParameters>([this] { return m_window.specialParameters(); });
+}
+
+void TGuiRunHost::stopCommand() {
+    if (!m_window.stopCommand) return;
+    answer<int>([this] {
+        m_window.stopCommand();
+        return 0;
+    });
+}
+
+void TGuiRunHost::runEnded(const engine::RunSummary& summary) {
+    if (m_window.runEnded) post([this, summary] { m_window.runEnded(summary); });
+}
+
+} // namespace quorvex::ui
