@@ -43,9 +43,11 @@ QString richedit2base64(const StyledText& text) {
     return oneLineBase64(writeRtf(text));
 }
 
-StyledText base64ToStyledText(const QString& field) {
+StyledText base64ToStyledText(const QString& field) { return tryBase64ToStyledText(field).value_or(StyledText{}); }
+
+std::optional<StyledText> tryBase64ToStyledText(const QString& field) {
     const auto bytes = decodeBase64(field);
-    if (!bytes) return {};
+    if (!bytes) return std::nullopt;
     return readRtf(*bytes);
 }
 

@@ -3,6 +3,7 @@
 #include "core/StyledText.h"
 
 #include <QString>
+#include <optional>
 
 namespace quorvex {
 
@@ -21,5 +22,7 @@ QString richedit2base64(const StyledText& text);
 // The reverse: the trimmed field decoded and read as RTF; content that is not RTF comes back as
 // plain text, a value that is no valid Base64 as an empty text.
 StyledText base64ToStyledText(const QString& field);
+// The same, but a field that is no valid Base64 gives nothing, so that the caller can say so.
+std::optional<StyledText> tryBase64ToStyledText(const QString& field);
 
 } // namespace quorvex

@@ -57,15 +57,9 @@ void TGuiRunHost::askModeSwitched(bool on) {
     if (m_window.askModeSwitched) post([this, on] { m_window.askModeSwitched(on); });
 }
 
-int TGuiRunHost::queueItemCount() {
-    if (!m_window.queueItemCount) return 0;
-    return answer<int>([this] { return m_window.queueItemCount(); });
-}
+int TGuiRunHost::queueItemCount() { return m_window.queue ? m_window.queue->count() : 0; }
 
-engine::QueueItem TGuiRunHost::queueItem(int n) {
-    if (!m_window.queueItem) return {};
-    return answer<engine::QueueItem>([this, n] { return m_window.queueItem(n); });
-}
+engine::QueueItem TGuiRunHost::queueItem(int n) { return m_window.queue ? m_window.queue->item(n) : engine::QueueItem{}; }
 
 int TGuiRunHost::ask(const Question& question) {
     if (!m_window.ask) return -1;

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "engine/LiveQueue.h"
 #include "engine/RunHost.h"
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 namespace quorvex::ui {
 
 // The window's side of a replacement run. The run calls it from its worker thread; every call is
 // carried over to the window thread. Reports (log, progress, rows, the end) are queued in order
-// and do not hold the worker; what needs an answer (questions, queue rows, the special
-// parameters, the stop command) holds the worker until the window has answered.
+// and do not hold the worker; what needs an answer (questions, the special parameters, the stop
+// command) holds the worker until the window has answered. The queue rows are read straight from
+// the queue the window keeps, which is safe from any thread, so a run of many rows over many
+// files does not wait on the window for each row.
 class TGuiRunHost : public QObject, public engine::ReplaceRunHost {
     Q_OBJECT
 public:
@@ -23,8 +27,7 @@ public:
         std::function<void(int)> countsColumnWidth;
         std::function<void(const QString&, int)> replaceTextTrimmed;
         std::function<void(bool)> askModeSwitched;
-        std::function<int()> queueItemCount;
-        std::function<engine::QueueItem(int)> queueItem;
+        std::shared_ptr<const engine::LiveQueue> queue;
         std::function<int(const Question&)> ask;
         std::function<engine::AskReply(const engine::AskRequest&)> askChange;
         std::function<engine::SpecialParameters()> specialParameters;

@@ -228,12 +228,8 @@ bool TReplaceCommand::start() {
     if (auto* typ = control<QComboBox>(m_window, "typ")) in.lineEndEntry = typ->currentText();
     in.charactersFrom = o.charactersFrom;
     in.charactersTo = o.charactersTo;
-    if (m_queue.count && m_queue.item) {
-        for (int i = 0, n = m_queue.count(); i < n; ++i) {
-            const engine::QueueItem row = m_queue.item(i);
-            in.queueRows.append({row.find, row.replace});
-        }
-    }
+    if (m_queue)
+        for (const engine::QueueItem& row : m_queue->items()) in.queueRows.append({row.find, row.replace});
 
     const engine::StartDecision decision = engine::decideStart(in);
     if (decision.refusal) {
@@ -354,8 +350,7 @@ std::unique_ptr<TGuiRunHost> TReplaceCommand::makeHost() {
     w.askModeSwitched = [this](bool on) {
         if (auto* box = control<QCheckBox>(m_window, "ptejse")) box->setChecked(on);
     };
-    w.queueItemCount = [this] { return m_queue.count ? m_queue.count() : 0; };
-    w.queueItem = [this](int n) { return m_queue.item ? m_queue.item(n) : engine::QueueItem{}; };
+    w.queue = m_queue;
     w.ask = [this](const Question& q) {
         return MyDialog(q.caption, q.text, q.height, q.buttons, q.kind, q.standardButtons, &m_window,
                         unattendedRunAnswer(q));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LiveQueue.h"
 #include "engine/ReplaceTypes.h"
 #include "engine/RunHost.h"
 #include "engine/SpecialParameters.h"
@@ -39,12 +40,8 @@ public:
     // The kind-3 text that must not follow the find text.
     void setMustNotFollow(const QString& text) { m_mustNotFollow = text; }
 
-    // The queue rows, read live by the run (the queue tab provides them).
-    struct QueueSource {
-        std::function<int()> count;
-        std::function<engine::QueueItem(int)> item;
-    };
-    void setQueueSource(QueueSource source) { m_queue = std::move(source); }
+    // The queue rows, read live by the run (the queue tab keeps them).
+    void setQueue(std::shared_ptr<const engine::LiveQueue> queue) { m_queue = std::move(queue); }
 
 Q_SIGNALS:
     // The run has ended and the window is back in its idle state.
@@ -67,7 +64,7 @@ private:
     std::shared_ptr<TGuiRunHost> m_host;
     engine::SpecialParameters m_parameters;
     QString m_mustNotFollow;
-    QueueSource m_queue;
+    std::shared_ptr<const engine::LiveQueue> m_queue;
     engine::ReplaceOptions m_started; // the options of the current run
 };
 
