@@ -1,5 +1,6 @@
 #include "settings/ConfigFile.h"
 
+#include "core/Printable.h"
 #include "encoding/TextEncoding.h"
 #include "platform/DataFolder.h"
 #include "platform/SafeReplace.h"
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+
+#include <atomic>
 
 namespace quorvex::settings {
 
@@ -78,6 +82,37 @@ bool writeConfigText(const QString& path, const QString& text, QString* errorTex
         return false;
     }
     return platform::replaceFileContent(path, encoding::TextEncoding::ansi().encode(text), errorText);
+}
+
+namespace {
+std::atomic<int> g_lockWait{3000};
+} // namespace
+
+QString configLockPath(const QString& configPath) { return configPath + QStringLiteral(".lock"); }
+
+int configLockWait() { return g_lockWait.load(); }
+void setConfigLockWait(int milliseconds) { g_lockWait.store(milliseconds); }
+
+ConfigLock::ConfigLock(const QString& configPath) {
+    // The lock lives beside the file, so the data folder must exist before the first write.
+    const QString folder = QFileInfo(configPath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        m_error = QStringLiteral("cannot create the folder %1").arg(printable(folder));
+        return;
+    }
+    m_file = std::make_unique<QLockFile>(configLockPath(configPath));
+    // A writer holds the lock for milliseconds; one this old belongs to a hung or dead copy.
+    m_file->setStaleLockTime(kConfigLockStaleMs);
+    m_locked = m_file->tryLock(configLockWait());
+    if (m_locked) return;
+    m_error = m_file->error() == QLockFile::LockFailedError
+                  ? QStringLiteral("%1 is held by another running copy of the program")
+                  : QStringLiteral("cannot create the lock file %1");
+    m_error = m_error.arg(printable(configLockPath(configPath)));
+}
+
+ConfigLock::~ConfigLock() {
+    if (m_locked) m_file->unlock();
 }
 
 QStringList preservedLines(const QStringList& lines) {

@@ -33,6 +33,11 @@ QString buildConfigText(const SaveValues& save, const QStringList& preserved) {
 }
 
 bool saveConfig(const QString& path, const SaveValues& save, QString* errorText) {
+    const ConfigLock lock(path);
+    if (!lock.isLocked()) {
+        if (errorText) *errorText = lock.errorText();
+        return false;
+    }
     const ConfigText old = readConfigText(path);
     const QStringList preserved = old.state == ConfigText::State::Read ? preservedLines(old.lines) : QStringList();
     return writeConfigText(path, buildConfigText(save, preserved), errorText);

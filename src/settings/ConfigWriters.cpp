@@ -21,10 +21,21 @@ QString joinedWithCrLf(const QStringList& lines) {
 
 } // namespace
 
-bool rewriteConfig(const QString& path, const std::function<QString(const QStringList* lines)>& rebuild) {
+RewriteResult rewriteConfigIf(const QString& path,
+                              const std::function<std::optional<QString>(const QStringList* lines)>& rebuild) {
+    const ConfigLock lock(path);
+    if (!lock.isLocked()) return RewriteResult::Failed;
     const ConfigText file = readConfigText(path);
-    if (file.state == ConfigText::State::Unreadable) return false;
-    return writeConfigText(path, rebuild(file.state == ConfigText::State::Read ? &file.lines : nullptr));
+    if (file.state == ConfigText::State::Unreadable) return RewriteResult::Failed;
+    const std::optional<QString> text = rebuild(file.state == ConfigText::State::Read ? &file.lines : nullptr);
+    if (!text) return RewriteResult::Unchanged;
+    return writeConfigText(path, *text) ? RewriteResult::Written : RewriteResult::Failed;
+}
+
+bool rewriteConfig(const QString& path, const std::function<QString(const QStringList* lines)>& rebuild) {
+    return rewriteConfigIf(path, [&rebuild](const QStringList* lines) -> std::optional<QString> {
+               return rebuild(lines);
+           }) == RewriteResult::Written;
 }
 
 bool addHistoryEntry(const QString& path, const QString& key, const QString& value, int limit) {
@@ -92,6 +103,8 @@ bool writeUploadSettings(const QString& path, const QList<QPair<QString, QString
 }
 
 bool restoreKeepingHistory(const QString& path) {
+    const ConfigLock lock(path);
+    if (!lock.isLocked()) return false;
     const ConfigText file = readConfigText(path);
     QStringList lines{configHeader()};
     if (file.state == ConfigText::State::Read) {

@@ -8,17 +8,26 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace quorvex::settings {
 
 // The writers that change single kinds of lines of qx.cfg. Each reads the whole file, keeps the
 // lines it does not own, rewrites the file in one go and gives up silently (false) when the
-// existing file cannot be read or the new one cannot be written.
+// existing file cannot be read, another copy of the program holds the file's lock too long
+// (ConfigLock) or the new one cannot be written.
 
-// The common frame of every writer: reads the file, lets `rebuild` make the whole new text from
-// its lines (nullptr when there is no file yet) and writes it in one go. False, with the file
-// untouched, when it exists but cannot be read or the new text cannot be written.
+// The common frame of every writer: takes the lock, reads the file, lets `rebuild` make the whole
+// new text from its lines (nullptr when there is no file yet) and writes it in one go. False,
+// with the file untouched, when the lock cannot be had, the file exists but cannot be read or
+// the new text cannot be written.
 bool rewriteConfig(const QString& path, const std::function<QString(const QStringList* lines)>& rebuild);
+
+// The same frame for a writer that may find nothing to change: `rebuild` gives nothing and the
+// file is not written.
+enum class RewriteResult { Written, Unchanged, Failed };
+RewriteResult rewriteConfigIf(const QString& path,
+                              const std::function<std::optional<QString>(const QStringList* lines)>& rebuild);
 
 // History lists: the new line "key=value" goes last; earlier equal lines are dropped and at most
 // `limit` lines of the list remain (the oldest go first).

@@ -146,7 +146,7 @@ TEST_F(CommandLine, WithoutFilesTheRunRefusesAndTheProgramEndsWithStatus1) {
 
 // A copy of the program started from its own folder: "..\\" in "-cfgpath" is taken from there,
 // the file a self-update left beside it is removed and logged, "-writelog" without a value writes
-// qx_log.txt into the data folder, and the queue's options say they are not available.
+// qx_log.txt into the data folder, and a CSV to import that does not exist is logged.
 TEST_F(CommandLine, StartedFromItsFolderWithRelativeDataFolder) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("prog"));
     const QString copy = dir.file("prog/quorvex");
@@ -157,7 +157,7 @@ TEST_F(CommandLine, StartedFromItsFolderWithRelativeDataFolder) {
     QProcess program;
     program.setProcessEnvironment(environment());
     program.setWorkingDirectory(dir.file("home")); // "..\\" must not be taken from here
-    program.start(copy, {"-CFGPATH:..\\data\\", "-WriteLog", "-runqueue", "-importcsv:" + dir.file("none.csv")});
+    program.start(copy, {"-CFGPATH:..\\data\\", "-WriteLog", "-importcsv:" + dir.file("none.csv")});
     ASSERT_TRUE(program.waitForStarted(10000));
     const QString logFile = data + "/qx_log.txt";
     for (int i = 0; i < 100 && !TempDir::read(logFile).contains("none.csv"); ++i) QThread::msleep(100);
@@ -167,8 +167,7 @@ TEST_F(CommandLine, StartedFromItsFolderWithRelativeDataFolder) {
     EXPECT_FALSE(QFile::exists(aside));
     const QString log = QString::fromUtf8(withoutStamps(TempDir::read(logFile)));
     EXPECT_TRUE(log.contains(QString::fromUtf8("<T>  aktualizace dokončena\r\n"))) << log.toStdString();
-    EXPECT_TRUE(log.endsWith(QString::fromUtf8("<T>  volba -runqueue není k dispozici: fronta nahrazování v této verzi chybí\r\n"
-                                               "<T>  Pozor, nebyl nalezen soubor CSV pro import ") +
+    EXPECT_TRUE(log.endsWith(QString::fromUtf8("<T>  Pozor, nebyl nalezen soubor CSV pro import ") +
                              dir.file("none.csv")))
         << log.toStdString();
 }
@@ -287,11 +286,11 @@ TEST_F(CommandLine, UnattendedRunsEndWithTheirStatusAndSayWhy) {
          {"<T>  NEPLATNÝ NÁZEV SOUBORU, nelze zpracovat: " + files + "/raw/bad\\xff.txt\r\n",
           "<T>  konec programu, návratový kód 1"},
          replaced},
-        {"the queue, which this version does not have",
+        {"the queue run with no queue given: an empty queue changes nothing",
          [] {},
          {"-cfgpath:" + data, "-loadfiles", "-runqueue", "-close"},
-         1,
-         {"<T>  nahrazování se nespustilo\r\n<T>  konec programu, návratový kód 1"},
+         0,
+         {"každý soubor projde frontou následujících nahrazení", "<T>  konec programu, návratový kód 0"},
          original},
     };
     for (const Case& c : cases) {

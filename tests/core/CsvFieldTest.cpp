@@ -89,6 +89,9 @@ TEST(CsvField, ImportedLinesGiveTheirFirstTwoFields) {
         {QStringLiteral("\"x;y\";z"), CsvPair{QStringLiteral("x;y"), QStringLiteral("z")}},
         {QStringLiteral("\"say \"\"hi\"\"\";b"), CsvPair{QStringLiteral("say \"hi\""), QStringLiteral("b")}},
         {QStringLiteral("a;\"b;c;d\""), CsvPair{QStringLiteral("a"), QStringLiteral("b;c;d")}},
+        // Doubled quotes count towards the odd/even rule before they are made single.
+        {QStringLiteral("\"a\"\";\"\"b\";c"), CsvPair{QStringLiteral("a\";\"b"), QStringLiteral("c")}},
+        {QStringLiteral("\"\";x"), CsvPair{QString(), QStringLiteral("x")}},
         // A quote that never closes runs to the end of the line, quote included.
         {QStringLiteral("\"open;b;c"), CsvPair{QStringLiteral("\"open;b;c"), QString()}},
         {QStringLiteral("\";b"), CsvPair{QStringLiteral("\";b"), QString()}},

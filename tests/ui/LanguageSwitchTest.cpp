@@ -4,6 +4,8 @@
 #include "ui/window/MainWindow.h"
 #include "WindowFixture.h"
 #include "ui/log/TextViewer.h"
+#include "ui/specialdefs/SpecialDefinitions.h"
+#include "ui/specialdefs/TForm3.h"
 
 #include "ui/language/ActiveLanguage.h"
 #include "ui/window/MemoEdit.h"
@@ -62,8 +64,8 @@ TEST(LanguageTables, EveryTextLeadsBackToItsOwnRow) {
         const lang::TextTable& table;
     };
     const Named tables[] = {{"captions", lang::captionTable()}, {"hints", lang::hintTable()}};
-    EXPECT_EQ(lang::captionTable().size(), 93);
-    EXPECT_EQ(lang::hintTable().size(), 42);
+    EXPECT_EQ(lang::captionTable().size(), 94);
+    EXPECT_EQ(lang::hintTable().size(), 47);
     for (const Named& t : tables) {
         for (const quorvex::LocalText& row : t.table) {
             EXPECT_EQ(quorvex::ui::lookUp(t.table, row.cs), row.en) << t.name << ": " << row.cs.toStdString();
@@ -198,14 +200,15 @@ TEST_F(LanguageSwitchFixture, PlaceholdersChangeOnlyWhileTheyAreAlone) {
 }
 
 TEST_F(LanguageSwitchFixture, OtherWindowsAreSwitchedInTheirOrderWhenTheyExist) {
-    QDialog special;
-    special.setObjectName(QStringLiteral("Form3"));
-    auto* position = new QComboBox(&special);
-    position->setObjectName(QStringLiteral("ComboBox1"));
-    position->addItems({QString::fromUtf8("začátek"), QStringLiteral("konec")});
+    // The special-definitions window exists beside the main window; a window of someone else's
+    // is left alone.
+    QWidget& special = *window->specialDefinitions()->dialog();
+    auto* position = special.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    auto* upTo = special.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    auto* insert = special.findChild<QPushButton*>(QStringLiteral("Button4"));
+    ASSERT_TRUE(position && upTo && insert);
     position->setCurrentIndex(1);
-    auto* upTo = new QLineEdit(QString::fromUtf8("dále nahraď vše do výskytu tohoto textu (včetně něj)"), &special);
-    auto* insert = new QPushButton(QString::fromUtf8("vlo&ž"), &special);
+    upTo->setText(QString::fromUtf8("dále nahraď vše do výskytu tohoto textu (včetně něj)"));
     auto* stray = new QDialog;
     stray->setObjectName(QStringLiteral("NotOurs"));
     auto* strayButton = new QPushButton(QString::fromUtf8("Odstraň"), stray);

@@ -80,6 +80,7 @@ constexpr RawPair kCaptions[] = {
     {"načíst v UTF-8N", "read as UTF-8N"},
     {"vymaž vše", "clear all"},
     {"přidej úkon", "add line"},
+    {"import CSV", "Import CSV"},
     {"CO ZMĚNIT", "WHAT TO CHANGE"},
     {"NA CO ZMĚNIT", "CHANGE TO"},
     {" Fronta nahrazovacích úkonů ", " Queue of replacements "},
@@ -128,6 +129,9 @@ constexpr RawPair kHints[] = {
     {"přesune zobr. soubory do seznamu souborů, se kterými dále pracovat", "Moves the displayed files to a list of files to work with"},
     {"Vyprázdní všechna pole ve frontě", "Clears all fields in the queue"},
     {"Uloží vše co je ve frontě do souboru [all users]\\[documents]\\qxs_fronta.dat", "Saves everything in the queue to a file [all users]\\[documents]\\qxs_fronta.dat"},
+    {"Přidá další pole pro nahrazovací úkon na konec fronty", "Adds a field for another replacement at the end of the queue"},
+    {"Načte uložený obsah fronty ze souboru  [all users]\\[documents]\\qxs_fronta.dat", "Loads the saved queue from the file [all users]\\[documents]\\qxs_fronta.dat"},
+    {"Importuje obsah fronty ze souboru CSV (oddělený středníkem). Ten musí obsahovat přesně dva sloupce.", "Imports the queue from a CSV file (separated by semicolons). It must have exactly two columns."},
     {"ukáže část souboru a zeptá se, jestli změnit", "Shows part of the file and asks if to change it"},
     {"jen ukáže, ale nic nepřepíše", "It just shows, but it doesn`t overwrite anything"},
     {"zda rozlišovat velikosti písmen", "Check for case-sensitive"},
@@ -163,6 +167,8 @@ constexpr RawPair kHints[] = {
     {"zda zalamovat řádky či nechat původní zalomení", "Whether to break lines or leave the original break"},
     {"zda lze zasahovat i jinak do textu", "Whether the text can be changed anywhere"},
     {"odstraní stávající spec. definice nahrazování, jsou-li", "Removes existing special definition"},
+    {"Odstraní vybranou položku z historie", "Removes the selected item from the history"},
+    {"Vyhledat zadaný text v historii nahrazení", "Search the replacement history for the text"},
 };
 
 // The menu of the working file list.
@@ -324,6 +330,8 @@ const QList<ItemList>& itemLists() {
     static const QList<ItemList> lists{
         {QStringLiteral("Form1"), QStringLiteral("nazvy_souboru_sg"), utf8List({"Původní název", "Nový název"}),
          utf8List({"Original name", "New name"})},
+        {QStringLiteral("Form1"), QStringLiteral("historie_sg"), utf8List({"Co změnit", "Na co změnit"}),
+         utf8List({"What to change", "Change to"})},
         {QStringLiteral("Form3"), QStringLiteral("ComboBox1"), utf8List({"začátek", "konec"}),
          utf8List({"beginning", "end"})},
         {QStringLiteral("Form3"), QStringLiteral("ComboBox2"), utf8List({"začátku", "konci"}),
@@ -400,6 +408,29 @@ constexpr RawAccessible kAccessible[] = {
     {"kodovani", {"Kódování při ukládání", "Encoding for saving"}, {"V jakém kódování se změněné soubory uloží", "The encoding changed files are saved in"}},
     {"btn_backup_option", {"Způsob zálohování", "Backup options"}, {"Nabídka způsobu zálohování", "Menu of the backup options"}},
     {"otaznik", {"Další možnosti seznamu", "More list options"}, {"Nabídka seznamu souborů", "The file list's menu"}},
+    {"historie_sg", {"Historie nahrazení", "Replacement history"}, {"Dříve použité dvojice textů, nejnovější poslední", "Text pairs used before, the newest last"}},
+    {"historie_memo1", {"Hledaný text z historie", "Text to find from the history"}, {"Hledaný text vybrané položky historie", "The text to find of the selected history entry"}},
+    {"historie_memo2", {"Nový text z historie", "Replacement text from the history"}, {"Nový text vybrané položky historie", "The replacement text of the selected history entry"}},
+    {"history_search_text", {"Hledat v historii", "Search the history"}, {"Text, který se v historii vyhledá", "The text to look for in the history"}},
+    {"history_search_btn", {"Vyhledat v historii", "Find in the history"}, {"Najde další položku historie s hledaným textem", "Finds the next history entry with the text"}},
+    {"fronta_box", {"Fronta změn", "Replacement queue"}, {"Řádky fronty: vlevo co změnit, vpravo na co změnit", "The queue's rows: what to change on the left, what to change it to on the right"}},
+};
+
+// The fields of the special-definitions window, named by what they hold.
+constexpr RawAccessible kAccessibleForm3[] = {
+    {"Edit1", {"Nahradit až po text", "Replace up to the text"}, {"Text, po který se nahrazuje (včetně něj)", "The text up to which everything is replaced, itself included"}},
+    {"SpinEdit1", {"Počet znaků za textem", "Characters after the text"}, {"Kolik znaků za hledaným textem se nahradí s ním", "How many characters after the found text are replaced with it"}},
+    {"Edit2", {"Text, který nesmí následovat", "Text that must not follow"}, {"Nahradí se jen tam, kde za hledaným textem nenásleduje tento text", "Replaces only where this text does not follow the found text"}},
+    {"Edit3", {"Počet znaků k odstranění", "Characters to remove"}, {"Kolik znaků se odstraní na začátku nebo na konci souboru", "How many characters are removed at the start or the end of the file"}},
+    {"Edit4", {"Regulární výraz", "Regular expression"}, {"Vzor, jehož shody se nahradí", "The pattern whose matches are replaced"}},
+    {"Edit5", {"Číslo řádku", "Line number"}, {"Řádek, se kterým se pracuje", "The line that is worked on"}},
+    {"Edit6", {"Číslo druhého řádku", "Number of the other line"}, {"Řádek, jehož kopie se použije nebo se kterým se prohodí", "The line that is copied or swapped with"}},
+    {"ComboBox1", {"Kam přidat text", "Where to add the text"}, {"Začátek nebo konec souboru", "The start or the end of the file"}},
+    {"ComboBox2", {"Kde odstranit znaky", "Where to remove characters"}, {"Začátek nebo konec souboru", "The start or the end of the file"}},
+    {"ComboBox3", {"Kam vložit kopii řádku", "Where to put the copy of the line"}, {"Před řádek s výskytem nebo za něj", "Before or behind the line with the occurrence"}},
+    {"ComboBox4", {"Které řádky nahradit", "Which lines to replace"}, {"Řádky s hledaným textem, nebo řádky bez něj", "Lines holding the text, or lines without it"}},
+    {"ComboBox5", {"Předvolby regulárních výrazů", "Regular expression presets"}, {"Vybraný vzor se vloží do pole regulárního výrazu", "The chosen pattern goes into the regular expression field"}},
+    {"ComboBox6", {"Co udělat s řádkem", "What to do with the line"}, {"Operace s řádkem daného čísla", "The operation on the line of that number"}},
 };
 
 } // namespace
@@ -409,6 +440,10 @@ const QList<AccessibleText>& accessibleTexts() {
         QList<AccessibleText> rows;
         for (const RawAccessible& row : kAccessible)
             rows.append({QStringLiteral("Form1"), QLatin1String(row.control),
+                         {QString::fromUtf8(row.name.cs), QString::fromUtf8(row.name.en)},
+                         {QString::fromUtf8(row.description.cs), QString::fromUtf8(row.description.en)}});
+        for (const RawAccessible& row : kAccessibleForm3)
+            rows.append({QStringLiteral("Form3"), QLatin1String(row.control),
                          {QString::fromUtf8(row.name.cs), QString::fromUtf8(row.name.en)},
                          {QString::fromUtf8(row.description.cs), QString::fromUtf8(row.description.en)}});
         return rows;

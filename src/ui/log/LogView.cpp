@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 namespace quorvex::ui {
 
@@ -135,9 +136,9 @@ QStringList TLogView::lines() const {
 void TLogView::addLine(const QString& line) {
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
+    beginBurst();
     if (!hasNoLines()) c.insertBlock();
     c.insertText(viewText(line));
-    scrollToEnd();
 }
 
 void TLogView::extendLastLine(const QString& txt) {
@@ -147,8 +148,8 @@ void TLogView::extendLastLine(const QString& txt) {
     }
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
+    beginBurst();
     c.insertText(viewText(txt));
-    scrollToEnd();
 }
 
 void TLogView::insertLineBeforeLast(const QString& line) {
@@ -157,9 +158,9 @@ void TLogView::insertLineBeforeLast(const QString& line) {
         return;
     }
     QTextCursor c(document()->lastBlock());
+    beginBurst();
     c.insertText(viewText(line));
     c.insertBlock();
-    scrollToEnd();
 }
 
 void TLogView::appendUnstamped(const QString& line) { addLine(line); }
@@ -170,6 +171,20 @@ void TLogView::swapVersionWord(bool toEnglish) {
     QTextCursor hit = document()->find(from, 0, QTextDocument::FindCaseSensitively);
     if (hit.isNull()) return;
     hit.insertText(to);
+    scrollToEnd();
+}
+
+void TLogView::beginBurst() {
+    if (m_burstOpen) return;
+    m_burstOpen = true;
+    QTextCursor(document()).beginEditBlock();
+    QTimer::singleShot(0, this, &TLogView::endBurst);
+}
+
+void TLogView::endBurst() {
+    if (!m_burstOpen) return;
+    m_burstOpen = false;
+    QTextCursor(document()).endEditBlock();
     scrollToEnd();
 }
 

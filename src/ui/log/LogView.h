@@ -49,7 +49,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Lines arrive in bursts (a run of few files logs every queue row). The lines of a burst go
+    // into the document inside one edit block, so that the view lays them out once, and the last
+    // line is shown once, when the window thread is back in its event loop.
+    void beginBurst();
+    void endBurst();
     void scrollToEnd();
+    bool m_burstOpen = false;
 
     bool m_loggingEnabled = true;
 };

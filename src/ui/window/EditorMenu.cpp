@@ -8,6 +8,10 @@
 #include "ui/language/LanguageTables.h"
 #include "ui/window/MemoEdit.h"
 #include "ui/widgets/Palette.h"
+#include "core/TrailingBlanks.h"
+#include "ui/dialogs/MyDialog.h"
+#include "ui/texthelpers/AccentRepairWatch.h"
+#include "ui/texthelpers/CharCodes.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -53,6 +57,21 @@ int lineCount(const QTextEdit* editor) {
     int lines = doc->blockCount();
     if (doc->lastBlock().text().isEmpty()) --lines;
     return std::max(0, lines);
+}
+
+// The warning beside the replace editor while the option is on: how many blanks the start of a
+// run will take off the ends of its lines.
+void showTrailingBlanks(const TForm1* window, const QTextEdit* editor, QLabel* warning) {
+    const auto* option = window->findChild<QAction*>(QStringLiteral("mazat_mezery"));
+    const qsizetype blanks = option && option->isChecked() ? trailingBlankCount(editor->toPlainText()) : 0;
+    warning->setVisible(blanks > 0);
+    if (blanks == 0) return;
+    warning->setToolTip(englishActive()
+                            ? QString::number(blanks) + QStringLiteral(" spaces at the end of lines have been automatically "
+                                                                      "removed in the text.")
+                            : u8("V textu bylo automaticky odstraněno ") + QString::number(blanks) +
+                                  u8(" mezer na konci řádků."));
+    warning->raise();
 }
 
 bool listHasRealEntries(const QListWidget* list) {
@@ -106,6 +125,18 @@ void TForm1::buildEditorMenu() {
     connect(m_showAscii, &QAction::toggled, this, &TForm1::toggleCharCodes);
     m_trimSpaces = add("mazat_mezery", u8("Mazat mezery na koncích"));
     m_trimSpaces->setCheckable(true);
+    connect(m_trimSpaces, &QAction::toggled, this, [this] { showTrailingBlanks(this, m_memo2, m_memo2Warning); });
+    connect(m_trimSpaces, &QAction::triggered, this, [this](bool on) {
+        if (!on || property("trimNoteShown").toBool()) return;
+        setProperty("trimNoteShown", true);
+        showMsgLocale(u8("Automaticky vymaže mezery a tabulátory na koních všech řádků. Ke smazání dojde až při spuštění "
+                         "nahrazování, do té doby se text nemění."),
+                      QStringLiteral("Automatically deletes spaces and tabs at the end of all lines. Deletion occurs only "
+                                     "when the replacement starts, until then the text is not changed."));
+    });
+    connect(m_memo2, &QTextEdit::textChanged, this, [this] {
+        if (m_trimSpaces->isChecked()) showTrailingBlanks(this, m_memo2, m_memo2Warning);
+    });
     m_editorMenu->addSeparator();
 
     m_lineBreakGroup = new QActionGroup(m_editorMenu);
@@ -133,6 +164,15 @@ void TForm1::buildEditorMenu() {
     connect(m_zoomReset, &QAction::triggered, this, &TForm1::zoomReset);
 
     prepareEditorMenu(m_memo1);
+
+    for (TMemoEdit* memo : {m_memo1, m_memo2}) new TAccentRepairWatch(memo);
+    // The last entry of a long text is "…", which stands for no character.
+    connect(m_ascii, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (item->text() != u8("…")) selectCodeCharacter(m_memo1, m_ascii->row(item));
+    });
+    connect(m_ascii, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (item->text() != u8("…")) changeCodeCharacter(m_memo1, m_ascii->row(item), this);
+    });
 }
 
 void TForm1::prepareEditorMenu(TMemoEdit* editor) {

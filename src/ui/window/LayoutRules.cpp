@@ -97,6 +97,18 @@ int fileNameColumnWidth(int gridWidth, bool scrollBarNeeded) {
 }
 int historyColumnWidth(int groupWidth) { return roundedDiv(groupWidth, 2) - 20; }
 int historySearchWidth(int groupWidth) { return roundedDiv(groupWidth - 600, 5) + 85; }
+
+HistoryFigures historyFigures(int groupHeight) {
+    HistoryFigures f;
+    f.rowTop = std::max(kHistoryTop, groupHeight - kHistoryMargin - kHistoryRowHeight);
+    // The grid takes three fifths of what the row leaves, the views the rest.
+    const int room = std::max(0, f.rowTop - kHistoryGap - kHistoryTop - kHistoryGap);
+    f.gridTop = kHistoryTop;
+    f.gridHeight = roundedDiv(room * 3, 5);
+    f.viewTop = f.gridTop + f.gridHeight + kHistoryGap;
+    f.viewHeight = room - f.gridHeight;
+    return f;
+}
 int characterLineMinWidth(int scrollBoxWidth) { return scrollBoxWidth - 16; }
 
 } // namespace quorvex::ui::layout

@@ -116,6 +116,22 @@ int fileNameGridHeight(int tabHeight);
 int fileNameColumnWidth(int gridWidth, bool scrollBarNeeded);
 int historyColumnWidth(int groupWidth);
 int historySearchWidth(int groupWidth);
+
+// The History tab inside its group box: the grid on top, the two views under it, and a row at
+// the bottom with the search field and its button on the left, "vyjmi" and "Použít" on the right.
+struct HistoryFigures {
+    int gridTop = 0;
+    int gridHeight = 0;
+    int viewTop = 0;
+    int viewHeight = 0;
+    int rowTop = 0;
+};
+inline constexpr int kHistoryMargin = 8;
+inline constexpr int kHistoryTop = 18;
+inline constexpr int kHistoryRowHeight = 25;
+inline constexpr int kHistoryGap = 4;
+inline constexpr int kHistoryButtonWidth = 90;
+HistoryFigures historyFigures(int groupHeight);
 int characterLineMinWidth(int scrollBoxWidth);
 
 } // namespace quorvex::ui::layout

@@ -15,7 +15,10 @@
 #include "ui/widgets/Palette.h"
 #include "ui/window/ReplaceCommand.h"
 #include "ui/window/Settings.h"
+#include "ui/specialdefs/SpecialDefinitions.h"
+#include "ui/history/HistoryPanel.h"
 #include "ui/results/ResultsPanel.h"
+#include "ui/queue/QueuePanel.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -109,13 +112,20 @@ TForm1::~TForm1() {
     m_fileListPanel = nullptr;
     delete m_resultsPanel;
     m_resultsPanel = nullptr;
+    delete m_queuePanel;
+    m_queuePanel = nullptr;
 }
 
 void TForm1::buildTools() {
     m_fileListPanel = new TFileListPanel(*this);
     m_resultsPanel = new TResultsPanel(*this);
+    m_historyPanel = new THistoryPanel(*this);
     m_askDialog = new TForm2(this);
+    // The queue's start button must exist before the start command connects the start buttons.
+    m_queuePanel = new TQueuePanel(*this);
     m_replaceCommand = new TReplaceCommand(*this);
+    m_replaceCommand->setQueue(m_queuePanel->liveQueue());
+    m_specialDefinitions = std::make_unique<TSpecialDefinitions>(*this);
     m_settings = new TSettings(*this);
     connect(m_resultsPanel, &TResultsPanel::workWithShown, m_fileListPanel, &TFileListPanel::replaceByResults);
     connect(m_fileListPanel, &TFileListPanel::startButtonsEnable, this, [this] {
@@ -530,6 +540,7 @@ void TForm1::langToClick() {
     switchLanguage(m_langTo, this, [this] {
         updateCounters();
         if (m_resultsPanel) m_resultsPanel->languageSwitched();
+        if (m_queuePanel) m_queuePanel->languageSwitched();
         layoutWindow();
     });
 }

@@ -28,12 +28,15 @@ namespace quorvex::ui {
 
 class TFileListPanel;
 class TForm2;
+class THistoryPanel;
 class THoverLabel;
 class TLogView;
 class TMemoEdit;
 class TReplaceCommand;
+class TQueuePanel;
 class TResultsPanel;
 class TSettings;
+class TSpecialDefinitions;
 
 // The version label the program shows in its caption, sends to the update check and writes
 // into the files it creates.
@@ -74,9 +77,13 @@ public:
     // ---- the tools on the window ----
     TFileListPanel* fileListPanel() const { return m_fileListPanel; }
     TResultsPanel* resultsPanel() const { return m_resultsPanel; }
+    THistoryPanel* historyPanel() const { return m_historyPanel; }
+    TQueuePanel* queuePanel() const { return m_queuePanel; }
     TForm2* askDialog() const { return m_askDialog; }
     TReplaceCommand* replaceCommand() const { return m_replaceCommand; }
     TSettings* settings() const { return m_settings; }
+    // "speciální výběr" and the special-definitions window behind it.
+    TSpecialDefinitions* specialDefinitions() const { return m_specialDefinitions.get(); }
 
     // Selects a tab the way the program itself does: the panel is shown without the tab's
     // extra step.
@@ -266,10 +273,13 @@ private:
 
     TFileListPanel* m_fileListPanel = nullptr;
     TResultsPanel* m_resultsPanel = nullptr;
+    THistoryPanel* m_historyPanel = nullptr;
+    TQueuePanel* m_queuePanel = nullptr;
     TForm2* m_askDialog = nullptr;
     TReplaceCommand* m_replaceCommand = nullptr;
     TSettings* m_settings = nullptr;
     std::optional<Rgb> m_specialColour;
+    std::unique_ptr<TSpecialDefinitions> m_specialDefinitions;
 
     std::unique_ptr<platform::TaskbarProgress> m_taskbar;
     bool m_layoutStarted = false;

@@ -5,6 +5,7 @@
 #include "ui/widgets/HoverLabel.h"
 #include "ui/window/LayoutRules.h"
 #include "ui/log/LogView.h"
+#include "ui/queue/QueuePanel.h"
 #include "ui/window/MemoEdit.h"
 
 #include <QCheckBox>
@@ -283,6 +284,8 @@ void TForm1::applyOtherTabsLayout() {
     const QSize outer = outerSize();
     const layout::WindowFigures f = layout::windowFigures({outer.width(), outer.height(), 0, 0, true, false});
 
+    if (m_queuePanel) m_queuePanel->placeControls();
+
     QWidget* results = tabPanel(ResultsTab);
     if (auto* table = results->findChild<QTableView*>(QStringLiteral("sg_vysledky")))
         table->resize(std::max(0, results->width() - 164), f.resultsTableHeight);
@@ -304,13 +307,34 @@ void TForm1::applyOtherTabsLayout() {
     QWidget* history = tabGroup(HistoryTab);
     if (auto* grid = history->findChild<QTableView*>(QStringLiteral("historie_sg"))) {
         const int column = layout::historyColumnWidth(history->width());
+        const layout::HistoryFigures hf = layout::historyFigures(history->height());
+        const int left = layout::kHistoryMargin;
         grid->setColumnWidth(0, column);
         grid->setColumnWidth(1, column);
-        for (const char* view : {"historie_memo1", "historie_memo2"})
-            if (auto* w = history->findChild<QWidget*>(QLatin1String(view))) w->resize(column, w->height());
+        const int chrome = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+        placeBelow(grid, left, hf.gridTop, 2 * column + chrome, hf.gridHeight);
+        // Each view lies under its column.
+        int viewLeft = left + grid->frameWidth();
+        for (const char* view : {"historie_memo1", "historie_memo2"}) {
+            if (auto* w = history->findChild<QWidget*>(QLatin1String(view))) placeBelow(w, viewLeft, hf.viewTop, column, hf.viewHeight);
+            viewLeft += column;
+        }
+        int searchRight = left;
+        if (auto* search = history->findChild<QWidget*>(QStringLiteral("history_search_text"))) {
+            placeBelow(search, left, hf.rowTop, layout::historySearchWidth(history->width()), layout::kHistoryRowHeight);
+            searchRight = search->geometry().right() + 1;
+        }
+        if (auto* find = history->findChild<QWidget*>(QStringLiteral("history_search_btn")))
+            placeBelow(find, searchRight + 2, hf.rowTop, layout::kHistoryRowHeight + 4, layout::kHistoryRowHeight);
+        int buttonLeft = history->width() - layout::kHistoryMargin;
+        for (const char* button : {"Button14", "Button22"}) {
+            if (auto* w = history->findChild<QWidget*>(QLatin1String(button))) {
+                buttonLeft -= layout::kHistoryButtonWidth;
+                placeBelow(w, buttonLeft, hf.rowTop, layout::kHistoryButtonWidth, layout::kHistoryRowHeight);
+                buttonLeft -= layout::kHistoryGap;
+            }
+        }
     }
-    if (auto* search = history->findChild<QWidget*>(QStringLiteral("history_search_text")))
-        search->resize(layout::historySearchWidth(history->width()), search->height());
 
     for (const char* line : {"menicznaku_edit1", "menicznaku_edit2"}) {
         auto* edit = tabPanel(CharacterTab)->findChild<QWidget*>(QLatin1String(line));

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/Palette.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -136,6 +137,26 @@ void TMemoEdit::setZoom(int percent) {
     setFont(f);
 }
 
+QAction* TMemoEdit::actionFor(const QKeyEvent* key) const {
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* action : actions()) {
+        // A hidden action counts as disabled; only one that is shown can tell it is.
+        if (action->isVisible() && !action->isEnabled()) continue;
+        for (const QKeySequence& shortcut : action->shortcuts())
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch) return action;
+    }
+    return nullptr;
+}
+
+bool TMemoEdit::event(QEvent* event) {
+    // Left unaccepted, the key goes to the shortcut instead of the editor.
+    if (event->type() == QEvent::ShortcutOverride && actionFor(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
 void TMemoEdit::mousePressEvent(QMouseEvent* event) {
     if (m_clearOn == ClearPlaceholderOn::Click) clearPlaceholder();
     QTextEdit::mousePressEvent(event);
@@ -147,6 +168,11 @@ void TMemoEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TMemoEdit::keyPressEvent(QKeyEvent* event) {
+    // An action the menu hides for this editor takes no shortcut; its key must still not edit.
+    if (QAction* action = actionFor(event)) {
+        action->trigger();
+        return;
+    }
     if (event->matches(QKeySequence::Paste)) {
         // Shift+Insert and Ctrl+V both land here; the paste itself goes through insertFromMimeData.
         paste();

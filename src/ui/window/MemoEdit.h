@@ -7,6 +7,9 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
+class QAction;
+class QKeyEvent;
+
 namespace quorvex::ui {
 
 // One of the two rich-text editors of the text tab (find `memo1`, replace `memo2`): yellow text
@@ -53,6 +56,9 @@ Q_SIGNALS:
     void zoomWheel(int percentDelta);
 
 protected:
+    // The program's own shortcuts bound to the editor win over the editing keys the desktop's
+    // key bindings give the same keys (Ctrl+K and Ctrl+D delete text on some desktops).
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -65,6 +71,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The enabled action of this editor whose shortcut the key is.
+    QAction* actionFor(const QKeyEvent* key) const;
+
     LocalText m_placeholder;
     ClearPlaceholderOn m_clearOn;
     int m_zoom = 100;

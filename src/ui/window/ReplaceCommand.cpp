@@ -262,7 +262,10 @@ bool TReplaceCommand::checkFindDefinition(engine::SpecialDefinition& special) {
     TMemoEdit* memo1 = m_window.memo1();
     const QString findText = withCrLf(memo1->styledText().text);
     const engine::SpecialCheck check = engine::checkSpecialDefinition(special, findText, m_parameters);
-    if (check.newUpTo) m_parameters.upTo = *check.newUpTo;
+    if (check.newUpTo) {
+        m_parameters.upTo = *check.newUpTo;
+        Q_EMIT upToTaken(*check.newUpTo);
+    }
     if (check.refusal) {
         showMsgLocale(*check.refusal);
         if (check.caretAfterMarker) {
@@ -275,7 +278,9 @@ bool TReplaceCommand::checkFindDefinition(engine::SpecialDefinition& special) {
     }
     if (check.moveMarkerToEnd) {
         // The marker is taken out and a new one is put at the end, bold in the kind's colour.
+        // One edit: the find text never stands without its definition in between.
         QTextCursor cursor(memo1->document());
+        cursor.beginEditBlock();
         cursor.setPosition(richPositionOf(findText, special.markerPos));
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
@@ -285,6 +290,7 @@ bool TReplaceCommand::checkFindDefinition(engine::SpecialDefinition& special) {
         marker.setForeground(QColor(colour.r, colour.g, colour.b));
         marker.setFontWeight(QFont::Bold);
         cursor.insertText(u8("»"), marker);
+        cursor.endEditBlock();
         special.markerPos = static_cast<int>(withCrLf(memo1->styledText().text).size());
     }
     return true;

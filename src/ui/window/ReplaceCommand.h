@@ -46,6 +46,9 @@ public:
 Q_SIGNALS:
     // The run has ended and the window is back in its idle state.
     void runFinished(const engine::RunSummary& summary);
+    // The start command took the "up to" text of a kind-1 definition from the find text: the
+    // special-definitions window shows it from now on.
+    void upToTaken(const QString& text);
 
 private:
     bool start();

@@ -354,10 +354,19 @@ void TSettings::restore() {
     if (keep != 1 && keep != 2) return;
     zapis_log_locale(u8("obnovuji nastavení..."), QStringLiteral("restoring settings..."), true);
     const QString path = settings::configPath();
-    if (keep == 1)
-        settings::restoreKeepingHistory(path);
-    else if (QFileInfo::exists(path))
-        QFile::remove(path);
+    bool done = true;
+    if (keep == 1) {
+        done = settings::restoreKeepingHistory(path);
+    } else if (QFileInfo::exists(path)) {
+        // Not in the middle of another copy's rewrite.
+        const settings::ConfigLock lock(path);
+        done = lock.isLocked() && QFile::remove(path);
+    }
+    if (!done) {
+        zapis_log_locale(u8(" nepodařilo se, ") + printable(path) + u8(" zůstal beze změny"),
+                         QStringLiteral(" failed, ") + printable(path) + QStringLiteral(" was left unchanged"), false);
+        return;
+    }
     zapis_log(QStringLiteral(" ok"), false);
 
     const int restart =

@@ -8,6 +8,7 @@
 #include "platform/OfficeAutomation.h"
 #include "settings/CommandLine.h"
 #include "ui/filelist/FileListPanel.h"
+#include "ui/queue/QueuePanel.h"
 #include "ui/log/LogView.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/MemoEdit.h"
@@ -126,14 +127,24 @@ void TProgramStart::processArguments() {
             window.memo2()->setStyledText(StyledText::plain(a.value));
         } else if (a.name == QLatin1String("-importcsv") && !a.value.isEmpty() && !QFileInfo::exists(a.value)) {
             zapis_log(QStringLiteral("Pozor, nebyl nalezen soubor CSV pro import ") + printable(a.value), true);
-        } else if (a.name == QLatin1String("-runqueue") || a.name == QLatin1String("-loadqueue") ||
-                   (a.name == QLatin1String("-importcsv") && !a.value.isEmpty())) {
-            if (a.name == QLatin1String("-runqueue")) m_runRequested = true;
-            // The replacement queue is not part of this build yet; say so instead of doing nothing.
-            zapis_log_locale(u8("volba ") + printable(raw) + u8(" není k dispozici: fronta nahrazování v této verzi chybí"),
-                             QStringLiteral("option ") + printable(raw) +
-                                 QStringLiteral(" is not available: this version has no replacement queue"),
-                             true);
+            m_queueMissing = true;
+        } else if (a.name == QLatin1String("-importcsv") && !a.value.isEmpty()) {
+            window.queuePanel()->setQueueFilled();
+            m_queueMissing = !window.queuePanel()->importCsv(a.value);
+        } else if (a.name == QLatin1String("-loadqueue")) {
+            window.queuePanel()->setQueueFilled();
+            m_queueMissing = !window.queuePanel()->loadQueueFile();
+        } else if (a.name == QLatin1String("-runqueue")) {
+            m_runRequested = true;
+            window.showTab(TForm1::QueueTab);
+            // The queue the caller named last could not be read (whole): running what happens to be
+            // in the window instead would change files nobody asked to change.
+            if (m_queueMissing)
+                zapis_log_locale(u8("fronta se nenačetla celá, nahrazování podle fronty se nespustí"),
+                                 QStringLiteral("the queue was not read completely, the queue replacement does not start"),
+                                 true);
+            else
+                window.replaceCommand()->startRun();
         }
     }
     // "-close" waits for the next run to end. A run that was asked for but did not start (an

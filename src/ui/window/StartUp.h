@@ -48,6 +48,7 @@ private:
     bool m_closeAfterRun = false;
     bool m_closing = false;
     bool m_runRequested = false;
+    bool m_queueMissing = false; // "-loadqueue" or "-importcsv" could not fill the queue
     std::optional<int> m_endedRunCode; // the status the last ended run calls for
     int m_exitCode = 0;
 };
