@@ -45,10 +45,6 @@ const FoldedByteSearch& ContentReplacer::folded(const TextEncoding& encoding) {
     return *slot;
 }
 
-namespace {
-
-// How many leading bytes of `body` the encoding can turn into text: the reader stops in front of
-// an invalid or cut-off UTF-8 sequence and in front of a lone last byte of UTF-16.
 qsizetype decodablePrefix(QByteArrayView body, const TextEncoding& encoding) {
     switch (encoding.kind()) {
     case EncodingKind::Utf8:
@@ -65,6 +61,8 @@ qsizetype decodablePrefix(QByteArrayView body, const TextEncoding& encoding) {
         return body.size();
     }
 }
+
+namespace {
 
 QString decodeText(QByteArrayView bytes, const TextEncoding& encoding) {
     if (encoding.kind() == EncodingKind::Utf8 || encoding.kind() == EncodingKind::Utf8NoBom) {

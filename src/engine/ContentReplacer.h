@@ -22,6 +22,11 @@ struct ContentReplaceResult {
     QByteArray newBytes;      // byte-order mark, replaced text, and any bytes kept as they were
 };
 
+// How many leading bytes of `body` (a file's content after its byte-order mark) the encoding can
+// turn into text: the reader stops in front of an invalid or cut-off UTF-8 sequence and in front
+// of a lone last byte of UTF-16. What follows them is never searched.
+qsizetype decodablePrefix(QByteArrayView body, const encoding::TextEncoding& encoding);
+
 // Counts and replaces one pair in a file's content, read in a given encoding. Made once per
 // item and reused for every file, so the needle's forms are prepared once. The text is decoded
 // once; where the encoding maps every character to bytes of its own (UTF-8, single-byte code

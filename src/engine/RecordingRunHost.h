@@ -39,7 +39,7 @@ public:
     QList<int> answers;                   // answers to the questions, in order; then -1
     std::function<void()> onStopCommand;  // what the window's stop command would do
     std::function<void(int row)> onRow;   // called after each row
-    std::function<void(int filesDone)> onProgress; // called at each item's start (e.g. to stop the run)
+    std::function<void(int filesDone)> onProgress; // called with each progress report (e.g. to stop the run)
     QList<AskAnswer> askAnswers;          // answers to ask-before-change, in order; then None (closed)
     std::function<AskReply(const AskRequest&)> onAskChange; // replaces askAnswers when set
     SpecialParameters parameters;         // the special-definitions dialog's values

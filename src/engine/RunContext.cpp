@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -93,7 +95,13 @@ void logSaveFailure(ReplaceRunHost& host, const QString& path, const platform::W
              true);
 }
 
+void FileBytes::bumpGeneration() {
+    static std::atomic<quint64> last{0};
+    generation = ++last;
+}
+
 void loadFileBytes(const QString& path, FileBytes& into) {
+    into.bumpGeneration();
     into.readable = false;
     into.writable = false;
     into.changed = false;

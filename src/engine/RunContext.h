@@ -13,6 +13,8 @@
 
 namespace quorvex::engine {
 
+class QueuePrefilter;
+
 // One file's bytes as the run read them. The file is opened once, for reading only and without
 // blocking (a FIFO or device in the list must not hold the run), checked to be a regular file on
 // that same descriptor, and read in one go into a buffer the run reuses. Whether we may write it
@@ -25,6 +27,11 @@ struct FileBytes {
     QByteArray bytes;      // the content as the items so far have left it
     bool changed = false;  // an item changed it: the file is written once, after its last item
     QString errorText;     // why it could not be read or opened for writing
+    // Tells contents apart: a new number whenever the bytes are read or replaced, so that what
+    // was worked out from the bytes (their encoding, which texts occur) can be kept until then.
+    quint64 generation = 0;
+
+    void bumpGeneration();
 };
 
 // Reads `path` into `into` (whose buffer is reused).
@@ -49,6 +56,11 @@ struct RunContext {
     int batchTag = 0;                        // the file's Results row, for a failed commit
     std::optional<timespec> keptTime;        // "zachovej čas": the time the file keeps
     bool keepLineBreaks = false; // the CR -> CR LF conversion: the text is loaded without widening
+    // A queue row whose search may be skipped when the prefilter shows that its find text does
+    // not occur in the content (null: search as usual).
+    QueuePrefilter* prefilter = nullptr;
+    int prefilterRow = -1;
+    bool backupPrepared = false; // the common backup file was made ready for this file
 
     QString tr(const char* cs, const char* en) const {
         return state.czech ? QString::fromUtf8(cs) : QString::fromUtf8(en);
@@ -59,6 +71,7 @@ struct RunContext {
     void changeContent(QByteArray content) {
         file.bytes = std::move(content);
         file.changed = true;
+        file.bumpGeneration();
     }
 
     // Writes the content the items left, if they changed it, in one step (through the batch when

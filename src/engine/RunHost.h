@@ -103,7 +103,8 @@ public:
 
     // A log entry: with newLine a new stamped line, else appended to the last line.
     virtual void log(const LocalText& text, bool newLine) = 0;
-    // The run reached file `filesDone` (`x_`); foundInText is e.g. "nalezeno v 3".
+    // The run reached file `filesDone` (`x_`); foundInText is e.g. "nalezeno v 3". Sent when what
+    // it shows changes, not again for every item of the same file.
     virtual void progress(int filesDone, const QString& foundInText) = 0;
     // Row `row` of the Results table (1-based; row 0 is the header).
     virtual void resultRow(int row, const ResultRow& values) = 0;

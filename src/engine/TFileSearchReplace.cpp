@@ -2,6 +2,7 @@
 
 #include "encoding/EncodingDetection.h"
 #include "engine/Backup.h"
+#include "engine/QueuePrefilter.h"
 
 namespace quorvex::engine {
 
@@ -23,7 +24,12 @@ void TFileSearchReplace::Replace(ContentReplacer& replacer) {
     s.encodingIn = read.tag;
     s.encodingOut = read.tag;
 
-    ContentReplaceResult result = replacer.run(bytes, read, !c.options.onlyShow);
+    ContentReplaceResult result;
+    bool undecodableRest = false;
+    if (c.prefilter && c.prefilter->provesNoHit(c.prefilterRow, c.file, read, &undecodableRest))
+        result.decodeError = undecodableRest; // what a search without hits gives
+    else
+        result = replacer.run(bytes, read, !c.options.onlyShow);
     if (result.decodeError) {
         if (c.options.logging)
             c.host.log({QStringLiteral(" Chyba v převodu do textu v ") + s.readTag,
@@ -57,8 +63,11 @@ void replaceInTextFile(RunContext& context, ContentReplacer& replacer, InMemoryP
         s.fileStatus = context.tr("binární soubor", "binary file");
         return;
     }
-    if (s.backupMode == 1 && s.backupFile && s.backupFile->isOpen())
+    // Once per file: nothing between its items moves the backup file's end.
+    if (!context.backupPrepared && s.backupMode == 1 && s.backupFile && s.backupFile->isOpen()) {
         s.backupFile->prepareForTextFile();
+        context.backupPrepared = true;
+    }
 
     if (s.askActive || s.special.kind != 0) {
         if (inMemory) {

@@ -327,6 +327,7 @@ void TextProcessor::process(RunContext& c) {
     // The old bytes are backed up and about to be replaced: a large file is not held as old
     // bytes, text and new bytes at once.
     c.file.bytes = QByteArray();
+    c.file.bumpGeneration();
     QByteArray bytes = out.encode(text);
     text = QString();
     if (const QByteArray preamble = out.GetPreamble(); !preamble.isEmpty())

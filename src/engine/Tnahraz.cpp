@@ -245,6 +245,8 @@ bool Tnahraz::prepare() {
     // The text changer's pair is the same for every file: its prepared forms are kept.
     if (!fronta && !menit_znaky)
         m_textReplacer = std::make_unique<ContentReplacer>(textZ, textDo, m_flags);
+    if (fronta && m_prefilterOn)
+        readRowsForPrefilter();
 
     if (s.backupMode == 1) {
         s.backupFileName = backupFilePath();
@@ -266,6 +268,42 @@ bool Tnahraz::prepare() {
         }
     }
     return true;
+}
+
+ContentReplacer& Tnahraz::itemReplacer(int item, const QString& from, const QString& to) {
+    if (m_itemReplacers.size() <= static_cast<std::size_t>(item))
+        m_itemReplacers.resize(static_cast<std::size_t>(item) + 1);
+    ItemReplacer& slot = m_itemReplacers[static_cast<std::size_t>(item)];
+    if (!slot.replacer || slot.from != from || slot.to != to) {
+        slot.from = from;
+        slot.to = to;
+        slot.replacer = std::make_unique<ContentReplacer>(from, to, m_flags);
+    }
+    return *slot.replacer;
+}
+
+void Tnahraz::readRowsForPrefilter() {
+    const int count = m_host.queueItemCount();
+    m_rowsRead.clear();
+    m_rowsRead.reserve(count);
+    for (int n = 0; n < count; ++n)
+        m_rowsRead.append(m_host.queueItem(n));
+    m_prefilter = std::make_unique<QueuePrefilter>((m_flags & rfIgnoreCase) != 0);
+    m_prefilter->build(m_rowsRead);
+    m_rowsChanged = false;
+}
+
+void Tnahraz::refreshPrefilter(int count) {
+    // Rows the items have not read yet are taken as they were; rows added meanwhile are empty
+    // until read. No row is skipped unless it is read exactly as built.
+    if (m_rowsRead.size() != count) {
+        m_rowsRead.resize(count);
+        m_rowsChanged = true;
+    }
+    if (m_rowsChanged) {
+        m_prefilter->build(m_rowsRead);
+        m_rowsChanged = false;
+    }
 }
 
 void Tnahraz::fileLoop() {
@@ -376,6 +414,9 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
         ~GiveBack() { std::swap(from, to); }
     } giveBack{context.file, m_buffer};
 
+    if (fronta && m_prefilter)
+        refreshPrefilter(items);
+
     while (fronta_curr < items && !terminated()) {
         if (!waitWhilePaused())
             break;
@@ -384,10 +425,22 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
 
         SpecialDefinition special;
         if (fronta) {
-            const QueueItem item = m_host.queueItem(fronta_curr - 1);
+            const int row = fronta_curr - 1;
+            const QueueItem item = m_host.queueItem(row);
             textZ = item.find;
             textDo = item.replace;
             special = item.special;
+            context.prefilter = nullptr;
+            if (m_prefilter) {
+                if (row < m_rowsRead.size() && !QueuePrefilter::sameRow(m_rowsRead[row], item)) {
+                    m_rowsRead[row] = item;
+                    m_rowsChanged = true;
+                }
+                if (m_prefilter->decides(row, item)) {
+                    context.prefilter = m_prefilter.get();
+                    context.prefilterRow = row;
+                }
+            }
             if (textZ.isEmpty() || terminated() || s.answer == AskAnswer::Stop)
                 continue;
         } else if (menit_znaky) {
@@ -408,9 +461,13 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
         }
 
         if (o.inputChoice == InputAutoDetect || (special.kind != 0 && !s.askActive)) {
-            const QString name = context.file.readable ? detectEncodingNameOf(context.file.bytes)
-                                                       : EncodingName::NotFound;
-            s.encodingIn = runTagOf(name);
+            // The detection looks at the whole content: once per content, not once per item.
+            if (context.file.generation != m_detectedGeneration) {
+                m_detectedGeneration = context.file.generation;
+                m_detectedTag = runTagOf(context.file.readable ? detectEncodingNameOf(context.file.bytes)
+                                                               : EncodingName::NotFound);
+            }
+            s.encodingIn = m_detectedTag;
         }
         s.special = special;
 
@@ -429,14 +486,15 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
             m_skipNoteWritten = true;
             log(QStringLiteral(" ... výpis souborů přeskočen ..."), QStringLiteral(" ... file dump skipped ..."), true);
         }
-        m_host.progress(x_, foundIn + QString::number(x_ - nenalezenych));
-
-        std::unique_ptr<ContentReplacer> itemReplacer;
-        ContentReplacer* replacer = m_textReplacer.get();
-        if (fronta || menit_znaky || !replacer) {
-            itemReplacer = std::make_unique<ContentReplacer>(textZ, textDo, m_flags);
-            replacer = itemReplacer.get();
+        if (x_ != m_progressFile || x_ - nenalezenych != m_progressFound) {
+            m_progressFile = x_;
+            m_progressFound = x_ - nenalezenych;
+            m_host.progress(x_, foundIn + QString::number(m_progressFound));
         }
+
+        ContentReplacer* replacer = m_textReplacer.get();
+        if (fronta || menit_znaky || !replacer)
+            replacer = &itemReplacer(fronta_curr - 1, textZ, textDo);
         replaceInTextFile(context, *replacer, m_inMemory);
 
         if (o.onlyFirst && s.itemHits > 1)
@@ -450,7 +508,13 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
             m_host.log(line, true);
         context.afterItemLog.clear();
         kolikrat_fronta += s.itemHits;
-        s.fileCounts += QStringLiteral(" ") + QString::number(s.itemHits) + QStringLiteral("x");
+        if (s.itemHits == 0) { // most rows of a long queue: no temporary strings
+            s.fileCounts += QLatin1StringView(" 0x");
+        } else {
+            s.fileCounts += u' ';
+            s.fileCounts += QString::number(s.itemHits);
+            s.fileCounts += u'x';
+        }
         fileTotal += s.itemHits;
     }
     context.writeChangedFile();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ContentReplacer.h"
+#include "engine/QueuePrefilter.h"
 #include "engine/ReplaceTypes.h"
 #include "engine/RunContext.h"
 #include "engine/RunHost.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <optional>
 #include <memory>
+#include <vector>
 
 namespace quorvex::engine {
 
@@ -29,6 +31,10 @@ public:
     // The processor for special definitions and ask mode; the run has its own unless another
     // is set before the start.
     void setInMemoryProcessor(InMemoryProcessor* processor) { m_inMemory = processor; }
+
+    // Queue runs skip the search of rows whose find text a file does not hold; off, every row is
+    // searched in every file (the results are the same either way). Set before the start.
+    void setQueuePrefilter(bool on) { m_prefilterOn = on; }
 
     bool PauseRequested() const { return FPauseRequested.load(); }
     void setPauseRequested(bool on) { FPauseRequested.store(on); }
@@ -83,6 +89,32 @@ private:
     QList<QPair<int, ResultRow>> m_pendingRows;
     QElapsedTimer m_batchClock;
     std::optional<timespec> m_keptTime;
+
+    // Per item of the queue or the character changer: its replacer, kept while its texts stay.
+    struct ItemReplacer {
+        QString from;
+        QString to;
+        std::unique_ptr<ContentReplacer> replacer;
+    };
+    ContentReplacer& itemReplacer(int item, const QString& from, const QString& to);
+    std::vector<ItemReplacer> m_itemReplacers;
+
+    // Queue runs: the prefilter and the rows as the items last read them; when they differ from
+    // what the prefilter was built from, it is built again before the next file.
+    void readRowsForPrefilter();
+    void refreshPrefilter(int count);
+    bool m_prefilterOn = true;
+    std::unique_ptr<QueuePrefilter> m_prefilter;
+    QList<QueueItem> m_rowsRead;
+    bool m_rowsChanged = false;
+
+    // The detected encoding of the content in hand, until the content changes.
+    quint64 m_detectedGeneration = 0;
+    QString m_detectedTag;
+
+    // What the progress shows now: posted again only when it changes.
+    int m_progressFile = -1;
+    int m_progressFound = -1;
 };
 
 // Trailing blanks and tabs removed from every line; returns how many characters went.
