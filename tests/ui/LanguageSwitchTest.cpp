@@ -65,7 +65,7 @@ TEST(LanguageTables, EveryTextLeadsBackToItsOwnRow) {
     };
     const Named tables[] = {{"captions", lang::captionTable()}, {"hints", lang::hintTable()}};
     EXPECT_EQ(lang::captionTable().size(), 94);
-    EXPECT_EQ(lang::hintTable().size(), 47);
+    EXPECT_EQ(lang::hintTable().size(), 53);
     for (const Named& t : tables) {
         for (const quorvex::LocalText& row : t.table) {
             EXPECT_EQ(quorvex::ui::lookUp(t.table, row.cs), row.en) << t.name << ": " << row.cs.toStdString();
@@ -244,7 +244,7 @@ TEST_F(LanguageSwitchFixture, EveryDesignedCaptionAndHintHasItsRow) {
         // mask label and the counters.
         QStringLiteral("&stop"), QStringLiteral("read only"), QStringLiteral("zoom"), QStringLiteral("-"),
         QStringLiteral("+"), QStringLiteral("reset"), QStringLiteral("reset zoom"), QStringLiteral("mask:"),
-        QStringLiteral("(0)"),
+        QStringLiteral("(0)"), QStringLiteral("0/0"),
     };
     struct Text {
         QWidget* control;

@@ -122,6 +122,11 @@ constexpr RawPair kCaptions[] = {
 };
 
 constexpr RawPair kHints[] = {
+    {"Použijte jen pro soubory v UTF-8N (bez BOM), proces bude rychlejší ", "Use only for files in UTF-8N (without BOM), the process will be faster "},
+    {"Způsob zalomení řádků v hledaném textu", "The line break the search text's line breaks stand for"},
+    {"průběžné zobrazovaní může při velkém množství zpomalovat proces", "continuous display may slow the process down with many results"},
+    {"Pokud se zadaný text vyskytne v rozsahu nastaveném výše, usekne se před prvním výskytem textu směrem zleva doprava.", "If the given text occurs within the range set above, the area is cut before its first occurrence, going from left to right."},
+    {"Pokud se zadaný text vyskytne v rozsahu nastaveném výše, usekne se za prvním výskytem textu směrem zprava doleva", "If the given text occurs within the range set above, the area is cut after its first occurrence, going from right to left"},
     {"Exportuje tabulku s výsledky do souboru CSV", "Exports the results table to a CSV file"},
     {"průběžně u každého vybraného souboru zjistí kódování a zobrazí ho před cestou k souboru.", "Detects the encoding of every listed file and shows it before the file's path."},
     {"pokud má soubor komprimované konce řádek a provedete změny, dojde ke sjednoceni na CRLF (#13#10)", "if the file has compressed line breaks and you make changes, they will be unified to CRLF (#13#10)"},
@@ -135,6 +140,7 @@ constexpr RawPair kHints[] = {
     {"ukáže část souboru a zeptá se, jestli změnit", "Shows part of the file and asks if to change it"},
     {"jen ukáže, ale nic nepřepíše", "It just shows, but it doesn`t overwrite anything"},
     {"zda rozlišovat velikosti písmen", "Check for case-sensitive"},
+    {"nahradí jen první výskyt textu", "Replaces only the first occurrence of the text"},
     {"zálohuje vždy poslední provedenou hromadnou změnu, maximálně 1500 souborů (pro obnovu použijte tlačítko na kartě Výsledky)", "Backs up the last change made, up to 1500 files (use the button on the Results tab to restore)"},
     {"nahradí pouze první výskyt textu v souboru (pro každé kolo fronty)", "Replaces only the first occurrence of text in the file"},
     {"uloží do [all-users]\\[documents]\\qx.cfg (pravím kliknutím myši můžete nastavit co ukládat)", "Save to [all-users]\\[documents]\\qx.cfg (right click to set what to save)"},
@@ -317,6 +323,7 @@ const QList<WindowCaption>& windowCaptions() {
          {QString::fromUtf8("možnosti speciální definice nahrazovaného textu"),
           QStringLiteral("Special definitions of text replacement")}},
         {QStringLiteral("Form_update"), {QStringLiteral("Aktualizace"), QStringLiteral("Update")}},
+        {QStringLiteral("Form6"), {QString::fromUtf8("nastavení výskytů"), QStringLiteral("Occurrence settings")}},
     };
     return captions;
 }
@@ -332,6 +339,8 @@ const QList<ItemList>& itemLists() {
          utf8List({"Original name", "New name"})},
         {QStringLiteral("Form1"), QStringLiteral("historie_sg"), utf8List({"Co změnit", "Na co změnit"}),
          utf8List({"What to change", "Change to"})},
+        {QStringLiteral("Form6"), QStringLiteral("znaku_radku1"), utf8List({"znaků", "řádků"}), utf8List({"characters", "lines"})},
+        {QStringLiteral("Form6"), QStringLiteral("znaku_radku2"), utf8List({"znaků", "řádků"}), utf8List({"characters", "lines"})},
         {QStringLiteral("Form3"), QStringLiteral("ComboBox1"), utf8List({"začátek", "konec"}),
          utf8List({"beginning", "end"})},
         {QStringLiteral("Form3"), QStringLiteral("ComboBox2"), utf8List({"začátku", "konci"}),
@@ -413,6 +422,13 @@ constexpr RawAccessible kAccessible[] = {
     {"historie_memo2", {"Nový text z historie", "Replacement text from the history"}, {"Nový text vybrané položky historie", "The replacement text of the selected history entry"}},
     {"history_search_text", {"Hledat v historii", "Search the history"}, {"Text, který se v historii vyhledá", "The text to look for in the history"}},
     {"history_search_btn", {"Vyhledat v historii", "Find in the history"}, {"Najde další položku historie s hledaným textem", "Finds the next history entry with the text"}},
+    {"nazvy_souboru_edit1", {"Hledaný text v názvech", "Text to find in names"}, {"Text, který se v názvech souborů nahradí; otazník zastoupí libovolný znak", "The text replaced in the file names; a question mark stands for any character"}},
+    {"nazvy_souboru_edit2", {"Nový text v názvech", "Replacement text in names"}, {"Text, kterým se nalezený text v názvu nahradí; např. <002> čísluje", "The text that replaces the found text in a name; e.g. <002> numbers"}},
+    {"nazvy_souboru_sg", {"Náhled nových názvů", "Preview of new names"}, {"Každý soubor seznamu: původní cesta a cesta po přejmenování", "Each file of the list: the path now and the path after renaming"}},
+    {"memo1sonda", {"Hledaný text výskytů", "Occurrence search text"}, {"Text, jehož výskyty se v souborech zobrazí", "The text whose occurrences in the files are shown"}},
+    {"sonda_vysledky", {"Náhled výskytů", "Preview of occurrences"}, {"Každý nález: soubor, řádek a sloupec, okolí nálezu", "Each find: the file, line and column, the surroundings of the find"}},
+    {"BitBtn_move_to_soub", {"Pokračovat se soubory s nálezem", "Continue with files with occurrences"}, {"Nahradí seznam souborů soubory, ve kterých byl text nalezen", "Replaces the file list by the files where the text was found"}},
+    {"btn_vyskyt_settings", {"Nastavení výskytů", "Occurrence settings"}, {"Otevře nastavení okolí nálezů a limitu", "Opens the settings of the surroundings and the limit"}},
     {"fronta_box", {"Fronta změn", "Replacement queue"}, {"Řádky fronty: vlevo co změnit, vpravo na co změnit", "The queue's rows: what to change on the left, what to change it to on the right"}},
 };
 

@@ -6,6 +6,8 @@
 #include "engine/forms/TForm2.h"
 #include "ui/widgets/ElidedComboBox.h"
 #include "ui/filelist/FileListPanel.h"
+#include "ui/filenames/FileNamesPanel.h"
+#include "ui/occurrences/OccurrencesPanel.h"
 #include "ui/widgets/HoverLabel.h"
 #include "ui/language/LanguageSwitch.h"
 #include "ui/language/LanguageTables.h"
@@ -106,6 +108,10 @@ TForm1::~TForm1() {
     // The run goes first: it may still report into the other tools. The tools go before the
     // controls they watch, so that no event of a control being taken down reaches a tool that
     // looks at controls already gone.
+    delete m_occurrencesPanel;
+    m_occurrencesPanel = nullptr;
+    delete m_fileNamesPanel;
+    m_fileNamesPanel = nullptr;
     delete m_replaceCommand;
     m_replaceCommand = nullptr;
     delete m_fileListPanel;
@@ -125,6 +131,9 @@ void TForm1::buildTools() {
     m_queuePanel = new TQueuePanel(*this);
     m_replaceCommand = new TReplaceCommand(*this);
     m_replaceCommand->setQueue(m_queuePanel->liveQueue());
+    m_fileNamesPanel = new TFileNamesPanel(*this);
+    m_occurrencesPanel = new TOccurrencesPanel(*this);
+    connect(this, &TForm1::occurrencesRequested, m_occurrencesPanel, &TOccurrencesPanel::showOccurrencesOf);
     m_specialDefinitions = std::make_unique<TSpecialDefinitions>(*this);
     m_settings = new TSettings(*this);
     connect(m_resultsPanel, &TResultsPanel::workWithShown, m_fileListPanel, &TFileListPanel::replaceByResults);

@@ -27,6 +27,8 @@ class QTextEdit;
 namespace quorvex::ui {
 
 class TFileListPanel;
+class TFileNamesPanel;
+class TOccurrencesPanel;
 class TForm2;
 class THistoryPanel;
 class THoverLabel;
@@ -79,6 +81,9 @@ public:
     TResultsPanel* resultsPanel() const { return m_resultsPanel; }
     THistoryPanel* historyPanel() const { return m_historyPanel; }
     TQueuePanel* queuePanel() const { return m_queuePanel; }
+    // The tab "Názvy souborů".
+    TFileNamesPanel* fileNamesPanel() const { return m_fileNamesPanel; }
+    TOccurrencesPanel* occurrencesPanel() const { return m_occurrencesPanel; }
     TForm2* askDialog() const { return m_askDialog; }
     TReplaceCommand* replaceCommand() const { return m_replaceCommand; }
     TSettings* settings() const { return m_settings; }
@@ -275,6 +280,8 @@ private:
     TResultsPanel* m_resultsPanel = nullptr;
     THistoryPanel* m_historyPanel = nullptr;
     TQueuePanel* m_queuePanel = nullptr;
+    TFileNamesPanel* m_fileNamesPanel = nullptr;
+    TOccurrencesPanel* m_occurrencesPanel = nullptr;
     TForm2* m_askDialog = nullptr;
     TReplaceCommand* m_replaceCommand = nullptr;
     TSettings* m_settings = nullptr;

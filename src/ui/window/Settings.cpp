@@ -15,6 +15,7 @@
 #include "ui/window/MemoEdit.h"
 #include "ui/dialogs/MyDialog.h"
 #include "ui/log/TextViewer.h"
+#include "ui/occurrences/OccurrencesPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,6 +72,35 @@ const QStringList& lineBreakNames() {
 const QString& namesFindPlaceholder() {
     static const QString text = u8("... najdi tohle ...");
     return text;
+}
+
+// The file-name tab's controls and their keys; the texts are carried decoded.
+constexpr const char* kNameTexts[][2] = {
+    {"nazvy_conahradit", "nazvy_souboru_edit1"},
+    {"nazvy_cimnahradit", "nazvy_souboru_edit2"},
+};
+constexpr const char* kNameBoxes[][2] = {
+    {"nazvy_jen1", "ns_jen1"},
+    {"nazvy_rozlisujvelikost", "ns_velikost"},
+    {"nazvy_prepsat", "ns_prepsat"},
+};
+
+// Puts the carried file-name settings into the tab's controls.
+void putNameSettings(const TForm1& window, const QHash<QString, QString>& carried) {
+    for (const auto& [key, name] : kNameTexts)
+        if (auto* edit = window.findChild<QLineEdit*>(QLatin1String(name)); edit && carried.contains(QLatin1String(key)))
+            edit->setText(carried.value(QLatin1String(key)));
+    for (const auto& [key, name] : kNameBoxes)
+        if (auto* box = window.findChild<QCheckBox*>(QLatin1String(name)); box && carried.contains(QLatin1String(key)))
+            box->setChecked(carried.value(QLatin1String(key)) == boolValue(true));
+}
+
+// Reads the file-name tab's controls back into the carried values.
+void takeNameSettings(const TForm1& window, QHash<QString, QString>& carried) {
+    for (const auto& [key, name] : kNameTexts)
+        if (auto* edit = window.findChild<QLineEdit*>(QLatin1String(name))) carried[QLatin1String(key)] = edit->text();
+    for (const auto& [key, name] : kNameBoxes)
+        if (auto* box = window.findChild<QCheckBox*>(QLatin1String(name))) carried[QLatin1String(key)] = boolValue(box->isChecked());
 }
 
 // What tools without controls store until they exist: their defaults as a save writes them.
@@ -215,12 +245,21 @@ void TSettings::applySetting(const settings::LoadedSetting& s) {
         default:
             m_carried[key] = s.value;
         }
+        if (key.startsWith(QLatin1String("nazvy_"))) putNameSettings(m_window, m_carried);
+        if (key.startsWith(QLatin1String("vyskyt_")) && m_window.occurrencesPanel())
+            m_window.occurrencesPanel()->putSettings({{key, m_carried.value(key)}});
     }
 }
 
 void TSettings::applySecondPass() {
     const QList<settings::PendingSetting> pending = std::exchange(m_pending, {});
     for (const settings::PendingSetting& p : pending) applyPending(p);
+    if (TOccurrencesPanel* occurrences = m_window.occurrencesPanel()) {
+        QHash<QString, QString> values;
+        for (const settings::PendingSetting& p : pending)
+            if (p.key.startsWith(QLatin1String("vyskyt_")) && m_carried.contains(p.key)) values.insert(p.key, m_carried.value(p.key));
+        occurrences->putSettings(values);
+    }
     if (m_language == QLatin1String("en") && !englishActive()) m_window.langToClick();
     if (m_openBrowser) m_window.fileListPanel()->openBrowser();
 }
@@ -274,14 +313,17 @@ settings::SaveValues TSettings::collect() const {
     settings::SaveValues save;
     save.groups = saveGroups();
     QHash<QString, QString>& v = save.values;
-    for (auto it = m_carried.cbegin(); it != m_carried.cend(); ++it) v.insert(it.key(), it.value());
+    QHash<QString, QString> carried = m_carried;
+    takeNameSettings(m_window, carried);
+    if (const TOccurrencesPanel* occurrences = m_window.occurrencesPanel()) occurrences->takeSettings(carried);
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it) v.insert(it.key(), it.value());
     // The file-name tool's texts go only when its find text is not the placeholder.
-    if (m_carried.value(QStringLiteral("nazvy_conahradit")) == namesFindPlaceholder()) {
+    if (carried.value(QStringLiteral("nazvy_conahradit")) == namesFindPlaceholder()) {
         v.remove(QStringLiteral("nazvy_conahradit"));
         v.remove(QStringLiteral("nazvy_cimnahradit"));
     } else {
         for (const char* key : {"nazvy_conahradit", "nazvy_cimnahradit"})
-            v[QLatin1String(key)] = base64_encode_utf8(m_carried.value(QLatin1String(key)));
+            v[QLatin1String(key)] = base64_encode_utf8(carried.value(QLatin1String(key)));
     }
 
     TFileListPanel* list = m_window.fileListPanel();
