@@ -17,7 +17,13 @@ const QColor kGlyph{0, 255, 255};
 const QColor kFind{255, 255, 0};
 
 QFont textFont() { return QFont(QStringLiteral("Tahoma")); }
-QFont contextFont() { return QFont(QStringLiteral("Lucida Sans Unicode")); }
+// The first family the system has; measuring and drawing then resolve to the same font.
+QFont contextFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Lucida Sans Unicode"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
 } // namespace
 
 QVariant TOccurrenceModel::data(const QModelIndex& index, int role) const {
@@ -101,7 +107,8 @@ void drawPiece(Pen& pen, QStringView piece, const QColor& text, const QColor& gl
     QFont font = contextFont();
     font.setBold(bold);
     pen.painter->setFont(font);
-    const QFontMetrics metrics(font);
+    // Measured on the device drawn on, so that the pieces join without gaps.
+    const QFontMetrics metrics(font, pen.painter->device());
     qsizetype runStart = 0;
     auto flush = [&](qsizetype end) {
         if (end <= runStart) return;
