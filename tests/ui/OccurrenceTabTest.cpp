@@ -123,6 +123,27 @@ TEST_F(OccurrenceTabFixture, EmptyListAndPlaceholderTextOnlyLog) {
     EXPECT_TRUE(window->logView()->lines().last().endsWith(QStringLiteral("nebyl zadán hledaný text")));
 }
 
+// A list still filling holds only part of its files: no search starts on it.
+TEST_F(OccurrenceTabFixture, NoSearchOnAListStillFilling) {
+    QStringList paths;
+    for (int i = 0; i < 250; ++i) paths << files.write(QStringLiteral("f%1.txt").arg(i), "abc");
+    auto* memo = window->findChild<QTextEdit*>(QStringLiteral("memo1sonda"));
+    ASSERT_NE(memo, nullptr);
+    memo->setPlainText(QStringLiteral("abc"));
+    auto* button = control<QPushButton>("Button11");
+    QList<bool> whileBusy;
+    auto probe = QObject::connect(window->fileListPanel(), &ui::TFileListPanel::busyChanged, [&](bool busy) {
+        if (!busy) return;
+        whileBusy << button->isEnabled();
+        panel()->startStop();
+        whileBusy << panel()->running();
+    });
+    window->fileListPanel()->addFiles(paths);
+    QObject::disconnect(probe);
+    EXPECT_EQ(whileBusy, (QList<bool>{false, false}));
+    EXPECT_TRUE(button->isEnabled()) << "the list is whole: the search may start";
+}
+
 TEST_F(OccurrenceTabFixture, EditorMenuTakesTextLineBreakAndCase) {
     window->fileListPanel()->appendPaths({files.write("a.txt", "a\nb a\r\nb")});
     window->memo1()->setPlainText(QStringLiteral("a\nb"));

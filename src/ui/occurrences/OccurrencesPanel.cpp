@@ -101,6 +101,11 @@ QString menuCaption(const QString& text) {
 TOccurrencesPanel::TOccurrencesPanel(TForm1& window) : QObject(&window), m_window(window) {
     m_host = std::make_unique<TOccurrenceGuiHost>(*this);
     build(window.tabGroup(TForm1::OccurrenceTab));
+    // A list still filling is no list to search yet.
+    if (TFileListPanel* list = window.fileListPanel())
+        connect(list, &TFileListPanel::busyChanged, this, [this](bool busy) {
+            if (!running()) m_button11->setEnabled(!busy);
+        });
     // A window of its own, as the program's other windows: the language switch finds it among
     // the top-level windows.
     m_form6 = new TForm6(nullptr);
@@ -377,6 +382,7 @@ void TOccurrencesPanel::startStop() {
         return;
     }
     TFileListPanel* list = m_window.fileListPanel();
+    if (list->busy()) return; // the button is off meanwhile; Ctrl+Enter and the menu land here too
     if (list->holdsOnlyPlaceholder() || list->entryCount() == 0) {
         zapis_log_locale(u8("nebyl vybrán žádný soubor"), QStringLiteral("no file was selected"), true);
         return;
@@ -408,7 +414,8 @@ void TOccurrencesPanel::startStop() {
 
 void TOccurrencesPanel::setRunningLook(bool running) {
     m_button11->setText(running ? QStringLiteral("&Stop") : pickText({u8("&Zobraz výskyty"), QStringLiteral("&Show occurrences")}));
-    m_button11->setEnabled(true);
+    const TFileListPanel* list = m_window.fileListPanel();
+    m_button11->setEnabled(running || !(list && list->busy()));
     if (auto* logovat = m_window.findChild<QCheckBox*>(QStringLiteral("chck_logovat"))) logovat->setVisible(!running);
     if (auto* button3 = m_window.findChild<QPushButton*>(QStringLiteral("Button3"))) button3->setEnabled(!running);
     if (running) {
