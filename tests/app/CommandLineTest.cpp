@@ -3,6 +3,7 @@
 #include "platform/SafeReplace.h"
 #include "platform/WriteFaults.h"
 #include "support/TempDir.h"
+#include "ProgramRun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,15 +36,7 @@ protected:
         dir.write("data/qxs.dat", "\xef\xbb\xbf" + fileA.toUtf8() + "\r\n" + fileB.toUtf8() + "\r\n");
     }
 
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LC_ALL", "C.UTF-8");
-        env.insert("HOME", dir.file("home"));
-        env.insert("XDG_DATA_HOME", dir.file("home"));
-        env.remove("QUORVEX_ANSI_CODEPAGE");
-        return env;
-    }
+    QProcessEnvironment environment() const { return quorvex::test::programEnvironment(dir.file("home")); }
 
     void start(QProcess& program, const QStringList& arguments) const {
         program.setProcessEnvironment(environment());
@@ -51,9 +44,8 @@ protected:
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
-    static QByteArray withoutStamps(QByteArray log) {
-        static const QRegularExpression stamp(QStringLiteral("(?m)^\\d\\d/\\d\\d/\\d\\d \\d\\d?:\\d\\d:\\d\\d  "));
-        return QString::fromUtf8(log).replace(stamp, QStringLiteral("<T>  ")).toUtf8();
+    static QByteArray withoutStamps(const QByteArray& log) {
+        return quorvex::test::withoutLogStamps(QString::fromUtf8(log)).toUtf8();
     }
 
     static constexpr const char* kConfig = "# Nastaven\xed pro Quorvex 5.3 64bit\r\n"

@@ -3,6 +3,7 @@
 #include "core/Base64Text.h"
 #include "core/StyledText.h"
 #include "support/TempDir.h"
+#include "ProgramRun.h"
 
 #include <QDir>
 #include <QProcess>
@@ -35,20 +36,13 @@ protected:
         QFile::remove(logFile);
         arguments.prepend("-cfgpath:" + data);
         arguments << "-writelog:" + logFile;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LC_ALL", "C.UTF-8");
-        env.insert("HOME", dir.file("home"));
-        env.insert("XDG_DATA_HOME", dir.file("home"));
-        env.remove("QUORVEX_ANSI_CODEPAGE");
         QProcess program;
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(quorvex::test::programEnvironment(dir.file("home")));
         program.start(QStringLiteral(QUORVEX_PROGRAM), arguments);
         EXPECT_TRUE(program.waitForStarted(10000));
         EXPECT_TRUE(program.waitForFinished(60000)) << "the program did not end";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        static const QRegularExpression stamp(QStringLiteral("(?m)^\\d\\d/\\d\\d/\\d\\d \\d\\d?:\\d\\d:\\d\\d  "));
-        return {program.exitCode(), QString::fromUtf8(TempDir::read(logFile)).replace(stamp, QStringLiteral("<T>  "))};
+        return {program.exitCode(), quorvex::test::withoutLogStamps(QString::fromUtf8(TempDir::read(logFile)))};
     }
 
     // Two rows where the second works on what the first made.
