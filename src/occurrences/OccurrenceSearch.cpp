@@ -1,6 +1,7 @@
 #include "occurrences/OccurrenceSearch.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace quorvex::occurrences {
 
@@ -134,6 +135,11 @@ qsizetype OccurrenceMatcher::contextEnd(QStringView text, qsizetype y) const {
     return end;
 }
 
+std::pair<qsizetype, qsizetype> OccurrenceMatcher::context(QStringView text, qsizetype base, qsizetype y) const {
+    const qsizetype start = contextStart(text, base, y);
+    return {start, std::max(start, contextEnd(text, y))};
+}
+
 int OccurrenceMatcher::search(QStringView text, int maxFinds, const std::function<bool(const TextFind&)>& found,
                               const std::function<bool()>& keepGoing) const {
     if (m_needle.isEmpty() || maxFinds <= 0) return 0;
@@ -159,8 +165,7 @@ int OccurrenceMatcher::search(QStringView text, int maxFinds, const std::functio
         find.pos = y;
         find.line = at.line;
         find.col = at.col;
-        find.contextStart = contextStart(text, base, y);
-        find.contextEnd = std::max(find.contextStart, contextEnd(text, y));
+        std::tie(find.contextStart, find.contextEnd) = context(text, base, y);
         ++finds;
         at.advance(chars, y, y + needle.size());
         at.afterCr = false;

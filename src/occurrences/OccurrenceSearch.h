@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <utility>
 
 namespace quorvex::occurrences {
 
@@ -60,6 +61,12 @@ public:
     // stop); false ends the text. Returns the number of finds.
     int search(QStringView text, int maxFinds, const std::function<bool(const TextFind&)>& found,
                const std::function<bool()>& keepGoing = {}) const;
+
+    // The context of a find at y, where the search went on from `base` (the end of the previous
+    // find): [first, second).
+    std::pair<qsizetype, qsizetype> context(QStringView text, qsizetype base, qsizetype y) const;
+
+    const OccurrenceOptions& options() const { return m_options; }
 
 private:
     qsizetype contextStart(QStringView text, qsizetype base, qsizetype y) const;

@@ -27,7 +27,8 @@ const TextEncoding* occurrenceDecoding(const QString& encodingName) {
 }
 
 Tvyskyt::Tvyskyt(QStringList paths, OccurrenceOptions options, OccurrenceHost& host, QObject* parent)
-    : QThread(parent), m_paths(std::move(paths)), m_options(std::move(options)), m_host(host), m_matcher(m_options) {}
+    : QThread(parent), m_paths(std::move(paths)), m_options(std::move(options)), m_host(host), m_matcher(m_options),
+      m_utf8Bytes(m_matcher, true), m_ansiBytes(m_matcher, false, &TextEncoding::ansi()) {}
 
 bool Tvyskyt::checkPause() {
     while (m_pause.load() && !m_stop.load()) QThread::msleep(50);
@@ -90,12 +91,48 @@ void Tvyskyt::searchFile(const QString& path) {
             return;
         }
     }
-    std::optional<QString> text;
+    QByteArrayView view(bytes);
     if (opened && file.error() == QFileDevice::NoError) {
-        QByteArrayView view(bytes);
         const QByteArray preamble = decoding->GetPreamble();
         if (!preamble.isEmpty() && view.startsWith(preamble)) view = view.sliced(preamble.size());
-        // A file with a byte-order mark is not a file without one.
+    }
+    const int limit = std::max(1, m_options.limit);
+    const int wanted = m_options.onlyFirst ? 1 : limit - celkem_vyskytu;
+    auto counted = [&](int found) {
+        if (found > 0) {
+            ++souboru_s_nalezem;
+            celkem_vyskytu += found;
+        } else {
+            m_summary.filesWithoutFind.append(path);
+        }
+    };
+
+    // Where the bytes can be searched as they are, only the surroundings of the finds get decoded.
+    // A file with a byte-order mark is not a file without one.
+    if (opened && file.error() == QFileDevice::NoError && !(m_options.readUtf8N && view.startsWith("\xEF\xBB\xBF"))) {
+        const ByteOccurrenceSearch* bytesSearch = nullptr;
+        if (decoding == &TextEncoding::utf8NoBom() || decoding == &TextEncoding::utf8()) {
+            // The detection has just checked every byte of a "UTF-8N (nebo ANSI)" file.
+            const bool valid = encodingName == EncodingName::Utf8NOrAnsi ||
+                               isValidUtf8(reinterpret_cast<const unsigned char*>(view.data()), std::size_t(view.size()));
+            if (valid && m_utf8Bytes.usable()) bytesSearch = &m_utf8Bytes;
+        } else if (decoding == &TextEncoding::ansi() && m_ansiBytes.usable()) {
+            bytesSearch = &m_ansiBytes;
+        }
+        if (bytesSearch) {
+            counted(bytesSearch->search(
+                view, wanted,
+                [&](const TextFind& find, QStringView context) {
+                    addRow(path, find, context);
+                    return true;
+                },
+                [this] { return checkPause(); }));
+            return;
+        }
+    }
+
+    std::optional<QString> text;
+    if (opened && file.error() == QFileDevice::NoError) {
         if (encodingName == EncodingName::Utf8NOrAnsi) {
             // The detection has just checked every byte: decode without checking them again.
             QString decoded(view.size(), Qt::Uninitialized);
@@ -115,27 +152,23 @@ void Tvyskyt::searchFile(const QString& path) {
     }
 
     const QStringView whole(*text);
-    const int limit = std::max(1, m_options.limit);
-    const int wanted = m_options.onlyFirst ? 1 : limit - celkem_vyskytu;
-    const int found = m_matcher.search(
+    counted(m_matcher.search(
         whole, wanted,
         [&](const TextFind& find) {
-            OccurrenceRow row;
-            row.path = path;
-            row.position = QString::number(find.line) + QLatin1Char(',') + QString::number(find.col);
-            row.context = trimmedContext(whole.sliced(find.contextStart, find.contextEnd - find.contextStart));
-            row.findPos = int(find.pos - find.contextStart + 1);
-            m_batch.append(std::move(row));
-            flushRows(false);
+            addRow(path, find, whole);
             return true;
         },
-        [this] { return checkPause(); });
-    if (found > 0) {
-        ++souboru_s_nalezem;
-        celkem_vyskytu += found;
-    } else {
-        m_summary.filesWithoutFind.append(path);
-    }
+        [this] { return checkPause(); }));
+}
+
+void Tvyskyt::addRow(const QString& path, const TextFind& find, QStringView text) {
+    OccurrenceRow row;
+    row.path = path;
+    row.position = QString::number(find.line) + QLatin1Char(',') + QString::number(find.col);
+    row.context = trimmedContext(text.sliced(find.contextStart, find.contextEnd - find.contextStart));
+    row.findPos = int(find.pos - find.contextStart + 1);
+    m_batch.append(std::move(row));
+    flushRows(false);
 }
 
 } // namespace quorvex::occurrences

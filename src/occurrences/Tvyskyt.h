@@ -1,6 +1,7 @@
 #pragma once
 
 #include "occurrences/OccurrenceHost.h"
+#include "occurrences/ByteOccurrenceSearch.h"
 #include "occurrences/OccurrenceSearch.h"
 #include "encoding/TextEncoding.h"
 
@@ -33,12 +34,16 @@ private:
     // Waits while paused; false when told to stop.
     bool checkPause();
     void searchFile(const QString& path);
+    // Hands one find over as a row; false when the batch is to end the file's search.
+    void addRow(const QString& path, const TextFind& find, QStringView text);
     void flushRows(bool force);
 
     QStringList m_paths;
     OccurrenceOptions m_options;
     OccurrenceHost& m_host;
     OccurrenceMatcher m_matcher;
+    ByteOccurrenceSearch m_utf8Bytes;   // valid UTF-8 files, searched without decoding them
+    ByteOccurrenceSearch m_ansiBytes;   // the same for the single-byte ANSI code page
     std::atomic<bool> m_pause{false};
     std::atomic<bool> m_stop{false};
 
