@@ -1,3 +1,4 @@
+#include "settings/CommandLine.h"
 #include "ui/widgets/Palette.h"
 #include "ui/window/StartUp.h"
 
@@ -23,9 +24,23 @@ bool displayAvailable() {
     return true;
 }
 
+// A scheduled job (cron, a systemd timer, CI) that runs a replacement and closes needs nobody to
+// look at the window: it may run without a display.
+bool unattendedRun(int argc, char* argv[]) {
+    bool run = false;
+    bool close = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString name = quorvex::settings::parseArgument(QString::fromLocal8Bit(argv[i])).name;
+        run = run || name == QLatin1String("-runreplace") || name == QLatin1String("-runqueue");
+        close = close || name == QLatin1String("-close");
+    }
+    return run && close;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (!displayAvailable() && unattendedRun(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!displayAvailable()) {
         std::fprintf(
             stderr,

@@ -115,6 +115,34 @@ TEST_F(CommandLine, RunsTheSavedListAndEndsAfterTheRun) {
     EXPECT_EQ(QString::fromUtf8(withoutStamps(TempDir::read(log))), expectedLog);
 }
 
+// A scheduled job has no display. A run that closes by itself goes ahead offscreen, with the same
+// files, log and status as on a desktop; anything that would wait for a person still refuses.
+TEST_F(CommandLine, UnattendedRunNeedsNoDisplay) {
+    QProcessEnvironment env = environment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    const QString log = dir.file("run.log");
+    const QStringList run = {"-cfgpath:" + data, "-loadfiles", "-replace:abc", "-replacewith:", "-runreplace"};
+
+    QProcess waiting;
+    waiting.setProcessEnvironment(env);
+    waiting.start(QStringLiteral(QUORVEX_PROGRAM), run);
+    ASSERT_TRUE(waiting.waitForFinished(60000));
+    EXPECT_EQ(waiting.exitCode(), 2);
+    EXPECT_TRUE(waiting.readAllStandardError().contains("no graphical display"));
+    EXPECT_EQ(TempDir::read(fileA), "xx abc yy ABC abc\r\n");
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUORVEX_PROGRAM), run + QStringList{"-close", "-writelog:" + log});
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end after the run";
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(TempDir::read(fileA), "xx  yy ABC \r\n");
+    const QString written = QString::fromUtf8(withoutStamps(TempDir::read(log)));
+    EXPECT_TRUE(written.contains(fileA + QString::fromUtf8(" ...2x\r\n"))) << written.toStdString();
+    EXPECT_TRUE(written.endsWith(QString::fromUtf8("<T>  hotovo\r\n<T>  konec programu, návratový kód 0")))
+        << written.toStdString();
+}
+
 // Without the saved list the run refuses to start (the list is empty). "-close" waits for a run
 // that will never come: the program says so and ends with status 1 instead of staying open, and
 // every file is untouched.
