@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -110,6 +112,43 @@ TEST_F(OccurrenceTabFixture, OneSearchThroughTheWindowThenContinueAndExport) {
     // Continue with the found files: each file with a find once, in row order.
     control<QToolButton>("BitBtn_move_to_soub")->click();
     EXPECT_EQ(window->fileListPanel()->runPaths(), (QStringList{a, b}));
+}
+
+// The keys of the grid: Ctrl+F asks for a text and goes to the first row from the current one
+// whose surroundings hold it, F3 to the next; no wrap-around at the end.
+TEST_F(OccurrenceTabFixture, CtrlFAndF3SearchAroundFromTheKeyboard) {
+    // Lines far enough apart that each row's surroundings hold only its own line.
+    const QByteArray gap = "\r\n" + QByteArray(70, '.') + "\r\n";
+    const QString a = files.write("a.txt", "abc one" + gap + "abc Two" + gap + "abc two");
+    window->fileListPanel()->appendPaths({a});
+    window->showTab(ui::TForm1::OccurrenceTab);
+    control<QTextEdit>("memo1sonda")->setPlainText(QStringLiteral("abc"));
+    control<QPushButton>("Button11")->click();
+    waitForEnd();
+    QTableView* grid = panel()->grid();
+    ASSERT_EQ(panel()->model()->rowCount(), 3);
+    grid->setFocus();
+    grid->setCurrentIndex(panel()->model()->index(0, 2));
+
+    auto keys = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(grid, &press);
+        QApplication::sendEvent(grid, &release);
+    };
+    ModalDriver<QInputDialog> input;
+    input.then([](QInputDialog* d) {
+        d->setTextValue(QStringLiteral("two"));
+        d->accept();
+    });
+    keys(Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
+    EXPECT_EQ(input.handled(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 1); // locale-aware lower-casing: "Two" holds "two"
+    keys(Qt::Key_F3, Qt::NoModifier, QString());
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    keys(Qt::Key_F3, Qt::NoModifier, QString());
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_TRUE(window->logView()->lines().last().endsWith(QStringLiteral("hledaný text nebyl nalezen v okolí nálezů")));
 }
 
 TEST_F(OccurrenceTabFixture, EmptyListAndPlaceholderTextOnlyLog) {

@@ -13,6 +13,8 @@ using occurrences::OccurrenceRow;
 
 namespace {
 const QColor kCell{66, 66, 66};
+// The selected cell (a search around lands on it) stands out from its neighbours.
+const QColor kSelectedCell{88, 88, 88};
 const QColor kGlyph{0, 255, 255};
 const QColor kFind{255, 255, 0};
 
@@ -143,7 +145,7 @@ void drawPiece(Pen& pen, QStringView piece, const QColor& text, const QColor& gl
 
 void TOccurrenceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     painter->save();
-    painter->fillRect(option.rect, kCell);
+    painter->fillRect(option.rect, (option.state & QStyle::State_Selected) ? kSelectedCell : kCell);
     painter->setClipRect(option.rect);
     const QString text = index.data(Qt::DisplayRole).toString();
     const int left = option.rect.left() + 2;
