@@ -3,6 +3,7 @@
 #include "ui/filelist/FileListPanel.h"
 
 #include "core/Printable.h"
+#include "encoding/EncodingDetection.h"
 #include "filelist/ListFile.h"
 #include "filelist/ListTexts.h"
 #include "platform/DataFolder.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
@@ -95,17 +97,34 @@ void TFileListPanel::loadList(const QString& path) {
     if (big) setBusy(true);
     m_list->setUpdatesEnabled(false);
     QString missing;
+    // Entries go in by the batch, and the window gets its turn a few times a second: the list
+    // lays out all its rows after each turn, so a turn per line made a long list quadratic.
+    QStringList pending;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    bool firstTurn = true;
+    auto flush = [&] {
+        if (pending.isEmpty()) return;
+        m_list->addItems(pending);
+        pending.clear();
+    };
     for (const QString& line : read.lines) {
         const filelist::ListLine resolved = filelist::resolveListLine(line);
-        for (const QString& found : resolved.paths) appendEntry(found);
+        for (const QString& found : resolved.paths) pending.append(encoding::WithEncodingPrefix(found, m_display));
         // The message shows each path on a line of its own; one with a line break in it must
         // not look like two.
         if (resolved.missing) missing += printable(line) + QStringLiteral("\r\n");
         if (resolved.refused) zapis_log_locale(filelist::texts::patternLineRefused(line), true);
         for (const QString& name : resolved.invalidNames) zapis_log_locale(filelist::texts::invalidFileName(name), true);
         m_notListed += (resolved.missing || resolved.refused ? 1 : 0) + static_cast<int>(resolved.invalidNames.size());
-        if (big) QCoreApplication::processEvents();
+        if (big && (firstTurn || sinceEvents.elapsed() >= 100)) {
+            flush();
+            QCoreApplication::processEvents(); // the first turn shows the busy indicator
+            sinceEvents.restart();
+            firstTurn = false;
+        }
     }
+    flush();
     if (m_list->count() > 0) {
         zapis_log_locale(filelist::texts::listLoaded(), true);
         Q_EMIT startButtonsEnable();
