@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -149,6 +150,56 @@ TEST_F(OccurrenceTabFixture, CtrlFAndF3SearchAroundFromTheKeyboard) {
     keys(Qt::Key_F3, Qt::NoModifier, QString());
     EXPECT_EQ(grid->currentIndex().row(), 2);
     EXPECT_TRUE(window->logView()->lines().last().endsWith(QStringLiteral("hledaný text nebyl nalezen v okolí nálezů")));
+}
+
+// The search text box's zoom entries: a level that only informs, +10 up to 500, -10 down to the
+// floor, a reset that is only offered away from 100 %. Multi-line mode makes each row as tall as
+// its context's lines need, and going back gives every row the one default height.
+TEST_F(OccurrenceTabFixture, ZoomEntriesAndMultiLineRowHeights) {
+    QMenu* menu = panel()->searchTextMenu();
+    auto entry = [&](const QString& prefix) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(prefix)) return a;
+        return nullptr;
+    };
+    QAction* level = entry(QStringLiteral("Zoom: "));
+    QAction* plus = entry(QStringLiteral("Zoom +"));
+    QAction* minus = entry(QStringLiteral("Zoom -"));
+    QAction* reset = entry(QStringLiteral("Zoom reset"));
+    ASSERT_TRUE(level && plus && minus && reset);
+    auto prepare = [&] { panel()->prepareSearchTextMenu(); };
+    prepare();
+    EXPECT_EQ(level->text(), QStringLiteral("Zoom: 100%"));
+    EXPECT_FALSE(level->isEnabled());
+    EXPECT_FALSE(reset->isEnabled());
+    for (int i = 0; i < 45; ++i) plus->trigger();
+    prepare();
+    EXPECT_EQ(level->text(), QStringLiteral("Zoom: 500%"));
+    EXPECT_FALSE(plus->isEnabled());
+    EXPECT_TRUE(reset->isEnabled());
+    reset->trigger();
+    minus->trigger();
+    prepare();
+    EXPECT_EQ(level->text(), QStringLiteral("Zoom: 90%"));
+    for (int i = 0; i < 20; ++i) minus->trigger();
+    prepare();
+    EXPECT_EQ(level->text(), QStringLiteral("Zoom: 10%"));
+
+    const QString a = files.write("a.txt", "one\r\ntwo X three\r\nfour\r\nfive\r\nX");
+    window->fileListPanel()->appendPaths({a});
+    control<QTextEdit>("memo1sonda")->setPlainText(QStringLiteral("X"));
+    control<QPushButton>("Button11")->click();
+    waitForEnd();
+    QTableView* grid = panel()->grid();
+    ASSERT_EQ(panel()->model()->rowCount(), 2);
+    const int single = grid->rowHeight(0);
+    panel()->setMultiLine(true);
+    // Row 0's context spans five lines, row 1's three (it cannot reach back before the first find).
+    EXPECT_GT(grid->rowHeight(0), grid->rowHeight(1));
+    EXPECT_GT(grid->rowHeight(1), single);
+    panel()->setMultiLine(false);
+    EXPECT_EQ(grid->rowHeight(0), single);
+    EXPECT_EQ(grid->rowHeight(1), single);
 }
 
 TEST_F(OccurrenceTabFixture, EmptyListAndPlaceholderTextOnlyLog) {
