@@ -1,9 +1,11 @@
 #include "engine/Backup.h"
 
+#include "changes/BackupGenerations.h"
 #include "engine/BackupIndex.h"
 #include "encoding/TextEncoding.h"
 #include "platform/DataFolder.h"
 #include "platform/SafeReplace.h"
+#include "settings/ConfigFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,6 +114,7 @@ bool CommonBackupFile::open(const QString& fileName, QString* errorText) {
     m_lastId = -1;
     m_committed.clear();
     m_dataUnsynced = false;
+    m_earlierKept = false;
     m_fileName = fileName;
     const QByteArray name = QFile::encodeName(fileName);
     const QFileInfo info(fileName);
@@ -160,6 +163,34 @@ void CommonBackupFile::close() {
     if (m_file.isOpen()) m_file.close(); // closing the handle releases the lock
     if (m_index >= 0) ::close(m_index);
     m_index = -1;
+    m_writtenNote.close();
+}
+
+void CommonBackupFile::keepEarlierRun() {
+    if (m_earlierKept) return;
+    m_earlierKept = true;
+    if (m_file.size() == 0) return;
+    // A failure to keep the earlier backup must not stop the run: it never could before.
+    changes::keepGeneration(m_fileName, changes::generationLimits(settings::configPath()));
+}
+
+void CommonBackupFile::startRunNotes() {
+    QFile runNote(changes::runNotePath(m_fileName));
+    if (runNote.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        runNote.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        runNote.write(m_runFindText.toUtf8());
+    }
+    m_writtenNote.close();
+    m_writtenNote.setFileName(changes::writtenNotePath(m_fileName));
+    if (m_writtenNote.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        m_writtenNote.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void CommonBackupFile::noteNewContent(const QString& path, QByteArrayView content) {
+    if (!m_writtenNote.isOpen()) return;
+    const QString fullPath = QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath();
+    m_writtenNote.write(changes::writtenNoteLine(fullPath, content));
+    m_writtenNote.flush();
 }
 
 void CommonBackupFile::prepareForTextFile() {
@@ -167,6 +198,7 @@ void CommonBackupFile::prepareForTextFile() {
     if (m_headerWritten) {
         m_file.seek(m_file.size());
     } else {
+        keepEarlierRun();
         m_file.resize(0);
         m_file.seek(0);
         cutIndex(0);
@@ -226,6 +258,7 @@ bool CommonBackupFile::appendRecord(const QString& path, QByteArrayView content,
     if (first) {
         // The earlier run's records go before the new index header is written, and the header
         // is on disk before the first record: a record cut short is then never read without it.
+        keepEarlierRun();
         ok = m_file.resize(0);
         if (!ok) error = m_file.errorString();
         ok = ok && cutIndex(0) && writeIndex(backupIndexHeader(header), &error);
@@ -257,6 +290,7 @@ bool CommonBackupFile::appendRecord(const QString& path, QByteArrayView content,
         cutIndex(indexStart);
         return false;
     }
+    if (first) startRunNotes();
     m_headerWritten = true;
     m_lastId = entry.id;
     return true;

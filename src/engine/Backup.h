@@ -85,7 +85,20 @@ public:
     // fails.
     bool sync();
 
+    // What the run searches for, kept in a note beside the backup once the run writes its first
+    // record (the list of earlier backups shows it).
+    void setRunFindText(const QString& text) { m_runFindText = text; }
+    // The run is about to give a backed-up file this content: its size and hash go into a note
+    // beside the backup, so that a later restore of this backup can tell whether the file was
+    // changed again since.
+    void noteNewContent(const QString& path, QByteArrayView content);
+
 private:
+    // A backup that holds an earlier run's records is kept in the generation store before this
+    // run empties it; once per run.
+    void keepEarlierRun();
+    void startRunNotes();
+
     bool writeIndex(QByteArrayView bytes, QString* errorText);
     bool cutIndex(qint64 size);
     bool syncData(QString* errorText);
@@ -98,6 +111,9 @@ private:
     int m_lastId = -1;
     QSet<int> m_committed;
     bool m_dataUnsynced = false;
+    bool m_earlierKept = false;
+    QString m_runFindText;
+    QFile m_writtenNote;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -291,6 +291,11 @@ RestoreQuestion restoreQuestion(const QList<BackupRecord>& records, bool english
 }
 
 RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host, const RestoreLimits& limits) {
+    return restoreFromBackupFile(dataFolder + QDir::separator() + QString::fromLatin1(kBackupFileName), host, limits, {});
+}
+
+RestoreOutcome restoreFromBackupFile(const QString& fileName, RestoreHost& host, const RestoreLimits& limits,
+                                     const RestoreReview& review) {
     RestoreOutcome outcome;
     // The host lets the window process events between files; a second click must not start a
     // second restore over the first.
@@ -301,7 +306,6 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host, c
         ~Reset() { running = false; }
     } reset;
 
-    const QString fileName = dataFolder + QDir::separator() + QString::fromLatin1(kBackupFileName);
     if (!QFileInfo::exists(fileName)) {
         host.disableRestoreButton();
         host.message(sameInBoth(QStringLiteral("soubor se zálohou (") + fileName +
@@ -339,7 +343,13 @@ RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host, c
                   QStringLiteral("skipping ") + printable(skip.path) + QStringLiteral(": ") + skip.reason.en},
                  true);
 
-    const QList<BackupRecord>& records = plan.toRestore;
+    QList<BackupRecord> reviewed = plan.toRestore;
+    if (review && !reviewed.isEmpty()) {
+        host.hideProgress();
+        if (!review(reviewed)) return outcome;
+        outcome.skipped += int(plan.toRestore.size() - reviewed.size());
+    }
+    const QList<BackupRecord>& records = reviewed;
     if (!records.isEmpty()) {
         const RestoreQuestion question = restoreQuestion(records, host.english());
         host.hideProgress();

@@ -99,4 +99,11 @@ struct RestoreLimits {
 // and counted, and the others are still restored.
 RestoreOutcome restoreFromBackup(const QString& dataFolder, RestoreHost& host, const RestoreLimits& limits = {});
 
+// The same restore from a given backup file with its index beside it (an earlier backup that was
+// kept). `review` sees the files about to be offered before the question is asked: it may drop
+// some (they count as skipped), or answer false to end the restore without writing anything.
+using RestoreReview = std::function<bool(QList<BackupRecord>& toRestore)>;
+RestoreOutcome restoreFromBackupFile(const QString& fileName, RestoreHost& host, const RestoreLimits& limits,
+                                     const RestoreReview& review);
+
 } // namespace quorvex::engine

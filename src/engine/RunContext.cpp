@@ -20,20 +20,14 @@ void RunContext::writeChangedFile() {
     if (!file.changed)
         return;
     file.changed = false;
+    if (state.changeSink) {
+        state.changeSink(path, file.bytes);
+        return;
+    }
     platform::WriteOptions write;
     write.expected = file.identity;
     write.modificationTime = keptTime;
-    // The backup index learns that the file is about to change only once its record is safe; a
-    // restore puts back only such files.
-    CommonBackupFile* backup = state.backupMode == 1 ? state.backupFile : nullptr;
-    const int record = state.backupRecord;
-    // In a batch's commit the marks are flushed together, once, before its renames; a file
-    // written at once (in place) flushes its own.
-    platform::ReplaceBatch* inBatch = batch;
-    if (backup && record >= 0)
-        write.beforeCommit = [backup, record, inBatch] {
-            return backup->markCommitting(record, !(inBatch && inBatch->committing()));
-        };
+    markBackupBeforeWrite(state, path, file.bytes, batch, write);
     platform::WriteFailure failure;
     if (batch) {
         if (batch->add(path, file.bytes, write, batchTag, &failure) != platform::ReplaceBatch::Added::Failed)
@@ -44,6 +38,22 @@ void RunContext::writeChangedFile() {
     state.fileStatus += QLatin1Char(' ') + writeFailureStatus(failure.kind, state.czech);
     state.fileFailed = true;
     logSaveFailure(host, path, failure);
+}
+
+void markBackupBeforeWrite(RunState& state, const QString& path, const QByteArray& newContent,
+                           platform::ReplaceBatch* batch, platform::WriteOptions& write) {
+    // The backup index learns that the file is about to change only once its record is safe; a
+    // restore puts back only such files.
+    CommonBackupFile* backup = state.backupMode == 1 ? state.backupFile : nullptr;
+    const int record = state.backupRecord;
+    if (!backup || record < 0)
+        return;
+    backup->noteNewContent(path, newContent);
+    // In a batch's commit the marks are flushed together, once, before its renames; a file
+    // written at once (in place) flushes its own.
+    write.beforeCommit = [backup, record, batch] {
+        return backup->markCommitting(record, !(batch && batch->committing()));
+    };
 }
 
 void RunContext::markNotWritable() {

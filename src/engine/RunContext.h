@@ -37,6 +37,11 @@ struct FileBytes {
 // Reads `path` into `into` (whose buffer is reused).
 void loadFileBytes(const QString& path, FileBytes& into);
 
+// Before `path` gets `newContent`: once the file's backup record (if this run keeps one for it) is
+// safe, the write tells the backup index that the file is about to change.
+void markBackupBeforeWrite(RunState& state, const QString& path, const QByteArray& newContent,
+                           platform::ReplaceBatch* batch, platform::WriteOptions& write);
+
 // Everything the per-file handlers share with the run: the options snapshot, the run's state,
 // the host, and the texts of the current item.
 struct RunContext {

@@ -2,7 +2,10 @@
 
 #include "engine/ReplaceTypes.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace quorvex::engine {
 
@@ -31,6 +34,9 @@ struct RunState {
     bool askActive = false;
     bool zmenvse = false;          // "změň vše" in the ask dialog: the rest goes without questions
     bool askSwitchedOff = false;   // ask mode was switched off during the run (back on at its end)
+    // When set, a changed file's new content goes here instead of into the file: the run then
+    // writes nothing (a preview of its changes).
+    std::function<void(const QString& path, const QByteArray& content)> changeSink;
 
     // Picks the text of the language the run started in.
     const QString& text(const QString& cs, const QString& en) const { return czech ? cs : en; }

@@ -3,8 +3,12 @@
 #include "core/Printable.h"
 #include "encoding/EncodingDetection.h"
 #include "engine/Backup.h"
+#include "engine/StreamedReplace.h"
 #include "engine/TFileSearchReplace.h"
 #include "engine/TextProcessor.h"
+#include "office/OfficeAutomationRun.h"
+#include "office/OfficeParts.h"
+#include "office/ZipDocumentRun.h"
 
 #include <QFile>
 #include <QTime>
@@ -135,6 +139,10 @@ void Tnahraz::flushChanges() {
                 continue;
             const QString status = writeFailureStatus(failure.kind, m_state.czech);
             values.status = values.status == QLatin1String("OK") ? status : values.status + u' ' + status;
+            if (m_officeRows.contains(row)) {
+                values.status = office::storeFailureStatus(m_state.czech);
+                values.counts = QStringLiteral("0x");
+            }
         }
         ++chybnych;
         logSaveFailure(m_host, failure.path, {failure.kind, failure.errorText});
@@ -142,6 +150,7 @@ void Tnahraz::flushChanges() {
     for (const auto& [row, values] : m_pendingRows)
         m_host.resultRow(row, values);
     m_pendingRows.clear();
+    m_officeRows.clear();
     m_batchClock.start();
 }
 
@@ -254,6 +263,14 @@ bool Tnahraz::prepare() {
         QString error;
         if (m_backup->open(s.backupFileName, &error)) {
             s.backupFile = m_backup.get();
+            // Shown beside the backup once it is an earlier one.
+            QString what = menit_znaky ? o.charactersFrom + QStringLiteral(" -> ") + o.charactersTo : o.findText;
+            if (fronta) {
+                const int rows = m_host.queueItemCount();
+                what = rows > 0 ? m_host.queueItem(0).find : QString();
+                if (rows > 1) what += QStringLiteral(" (+%1)").arg(rows - 1);
+            }
+            m_backup->setRunFindText(what);
         } else {
             switch (backupFailureAnswer(m_host.ask(backupFailureDialog(s.backupFileName, s.czech, false)), false)) {
             case BackupFailureAnswer::DisableBackup:
@@ -359,7 +376,24 @@ void Tnahraz::processFile(const QString& path) {
     s.backupRecord = -1;
     s.fileFailed = false;
 
-    itemLoop(path, fileTotal);
+    if (m_options.officeXml && office::zipOfficeKindOf(path) != office::ZipOfficeKind::None) {
+        if (m_batch.holds(path))
+            flushChanges(); // the same document again: read what the run wrote
+        office::ZipDocumentRun document(m_options, s, m_host);
+        document.batch = &m_batch;
+        document.batchTag = x_ + 1;
+        document.keptTime = m_keptTime;
+        fileTotal = document.process(path, [&](FileBytes& part, const ReplaceOptions& partOptions) {
+            qint64 partTotal = 0;
+            fronta_curr = 0; // every part goes through all the items
+            itemLoop(path, partTotal, &part, &partOptions);
+            return m_itemCounts;
+        });
+        if (document.writeQueued)
+            m_officeRows.insert(x_ + 1);
+    } else {
+        itemLoop(path, fileTotal);
+    }
 
     // "změň vše": the rest of the run goes without questions; ask mode comes back at its end.
     if (s.zmenvse) {
@@ -390,9 +424,10 @@ void Tnahraz::processFile(const QString& path) {
     queueRow(x_ + 1, {path, leftTrimmed(s.fileStatus), s.encodingIn, s.encodingOut, leftTrimmed(s.fileCounts)});
 }
 
-void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
+void Tnahraz::itemLoop(const QString& path, qint64& fileTotal, FileBytes* part, const ReplaceOptions* partOptions) {
     RunState& s = m_state;
-    const ReplaceOptions& o = m_options;
+    const ReplaceOptions& o = partOptions ? *partOptions : m_options;
+    m_itemCounts.clear();
     const bool fewFiles = o.files.size() < kFewFiles;
     const int items = fronta ? m_host.queueItemCount() : menit_znaky ? static_cast<int>(o.charactersFrom.size()) : 1;
 
@@ -406,13 +441,15 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
     context.batchTag = x_ + 1;
     context.keptTime = m_keptTime;
     context.keepLineBreaks = m_crToCrLf && !fronta && !menit_znaky;
-    std::swap(context.file, m_buffer);
-    bool loaded = false;
+    FileBytes& source = part ? *part : m_buffer;
+    std::swap(context.file, source);
+    bool loaded = part != nullptr;
+    StreamedReplace streamed;
     struct GiveBack {
         FileBytes& from;
         FileBytes& to;
         ~GiveBack() { std::swap(from, to); }
-    } giveBack{context.file, m_buffer};
+    } giveBack{context.file, source};
 
     if (fronta && m_prefilter)
         refreshPrefilter(items);
@@ -456,13 +493,21 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
         if (!loaded) {
             if (m_batch.holds(path))
                 flushChanges(); // the same file again: read what the run wrote
-            loadFileBytes(path, context.file);
+            // A large file with one plain pair is streamed instead of read whole.
+            if (fronta || menit_znaky || special.kind != 0 ||
+                (o.officeAutomation && office::binaryOfficeKindOf(path) != office::BinaryOfficeKind::None) ||
+                !streamed.choose(context))
+                loadFileBytes(path, context.file);
             loaded = true;
         }
 
         if (o.inputChoice == InputAutoDetect || (special.kind != 0 && !s.askActive)) {
             // The detection looks at the whole content: once per content, not once per item.
-            if (context.file.generation != m_detectedGeneration) {
+            if (streamed.chosen()) {
+                context.file.bumpGeneration(); // the file is read from the disk, block by block
+                m_detectedGeneration = context.file.generation;
+                m_detectedTag = runTagOf(DetectEncodingName(path));
+            } else if (context.file.generation != m_detectedGeneration) {
                 m_detectedGeneration = context.file.generation;
                 m_detectedTag = runTagOf(context.file.readable ? detectEncodingNameOf(context.file.bytes)
                                                                : EncodingName::NotFound);
@@ -495,7 +540,15 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
         ContentReplacer* replacer = m_textReplacer.get();
         if (fronta || menit_znaky || !replacer)
             replacer = &itemReplacer(fronta_curr - 1, textZ, textDo);
-        replaceInTextFile(context, *replacer, m_inMemory);
+        const office::BinaryOfficeKind officeKind =
+            o.officeAutomation ? office::binaryOfficeKindOf(path) : office::BinaryOfficeKind::None;
+        if (officeKind != office::BinaryOfficeKind::None) {
+            if (!m_automation)
+                m_automation = std::make_unique<office::OfficeAutomationRun>();
+            m_automation->process(context, officeKind);
+        } else if (!streamed.replace(context)) {
+            replaceInTextFile(context, *replacer, m_inMemory);
+        }
 
         if (o.onlyFirst && s.itemHits > 1)
             s.itemHits = 1;
@@ -516,13 +569,19 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal) {
             s.fileCounts += u'x';
         }
         fileTotal += s.itemHits;
+        m_itemCounts.append({fronta_curr - 1, s.itemHits});
     }
-    context.writeChangedFile();
+    if (!part) {
+        context.writeChangedFile();
+        streamed.writeChangedFile(context);
+    }
 }
 
 void Tnahraz::finish(bool abandoned) {
     RunState& s = m_state;
     flushChanges();
+    if (m_automation)
+        m_automation->shutdown(); // LibreOffice ends with the run, also after a stop or an error
     if (m_backup)
         m_backup->close();
     s.backupFile = nullptr;

@@ -8,12 +8,17 @@
 #include "engine/RunState.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
 #include <optional>
 #include <memory>
 #include <vector>
+
+namespace quorvex::office {
+class OfficeAutomationRun;
+}
 
 namespace quorvex::engine {
 
@@ -35,6 +40,12 @@ public:
     // Queue runs skip the search of rows whose find text a file does not hold; off, every row is
     // searched in every file (the results are the same either way). Set before the start.
     void setQueuePrefilter(bool on) { m_prefilterOn = on; }
+
+    // A preview: every changed file's new content is handed to `sink` (on the run's thread) and
+    // no file is written. Set before the start, with backup off.
+    void setChangeSink(std::function<void(const QString& path, const QByteArray& content)> sink) {
+        m_state.changeSink = std::move(sink);
+    }
 
     bool PauseRequested() const { return FPauseRequested.load(); }
     void setPauseRequested(bool on) { FPauseRequested.store(on); }
@@ -61,7 +72,10 @@ private:
     bool prepare();         // false: the run was given up before the first file
     void fileLoop();
     void processFile(const QString& path);
-    void itemLoop(const QString& path, qint64& fileTotal);
+    // part: an office document's part to run the items over instead of the file's content (its
+    // changed bytes stay in it); partOptions: the options the part is read with.
+    void itemLoop(const QString& path, qint64& fileTotal, FileBytes* part = nullptr,
+                  const ReplaceOptions* partOptions = nullptr);
     void finish(bool abandoned);
     // Results rows wait for the flush of the changed files before them, so that a row never
     // claims a change that is not on disk yet.
@@ -89,6 +103,9 @@ private:
     QList<QPair<int, ResultRow>> m_pendingRows;
     QElapsedTimer m_batchClock;
     std::optional<timespec> m_keptTime;
+    QList<QPair<int, qint64>> m_itemCounts; // (item, hits) of the last itemLoop
+    QSet<int> m_officeRows;                 // rows of office documents waiting in the batch
+    std::unique_ptr<office::OfficeAutomationRun> m_automation; // DOC and XLS, started when needed
 
     // Per item of the queue or the character changer: its replacer, kept while its texts stay.
     struct ItemReplacer {

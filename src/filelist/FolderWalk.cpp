@@ -39,6 +39,7 @@ public:
             if (lossy.contains(entry.fileName()) && !entry.exists() && !entry.isSymLink()) continue;
             const QString path = joinPath(folder, entry.fileName());
             if (entry.isDir()) {
+                if (m_hooks.skipsFolder && m_hooks.skipsFolder(path)) continue;
                 if (!walk(path)) log(texts::accessDenied(path));
                 if (m_aborted) break;
                 enter(folder);

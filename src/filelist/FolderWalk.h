@@ -26,6 +26,8 @@ struct WalkHooks {
     std::function<void()> processEvents;
     // The walk is in this folder now: the browser shows it.
     std::function<void(const QString& folder)> enterFolder;
+    // A sub-folder left out as a whole (mask exclusions, ignore rules): it is not even opened.
+    std::function<bool(const QString& path)> skipsFolder;
 };
 
 // Walks `folder` depth first, in the order the file system lists the entries: files the browser

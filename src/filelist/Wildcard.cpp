@@ -95,12 +95,24 @@ bool globMatch(const QString& pattern, const QString& text, bool sets) {
 NameMask::NameMask(const QString& mask) : m_text(mask) {
     for (const QString& part : mask.split(QLatin1Char(';'))) {
         const QString pattern = part.trimmed();
-        if (!pattern.isEmpty()) m_patterns.append(pattern);
+        if (pattern.isEmpty()) continue;
+        if (!pattern.startsWith(QLatin1Char('!'))) {
+            m_patterns.append(pattern);
+            continue;
+        }
+        QString excluded = pattern.mid(1).trimmed();
+        const bool folder = excluded.endsWith(QLatin1Char('/'));
+        while (excluded.endsWith(QLatin1Char('/'))) excluded.chop(1);
+        if (excluded.isEmpty()) continue;
+        (folder ? m_excludedFolders : m_excludedFiles).append(excluded);
     }
+    m_takesAll = m_patterns.isEmpty() && !(m_excludedFiles.isEmpty() && m_excludedFolders.isEmpty());
 }
 
-bool NameMask::matches(const QString& fileName) const {
-    for (const QString& pattern : m_patterns) {
+namespace {
+
+bool anyMatches(const QStringList& patterns, const QString& fileName) {
+    for (const QString& pattern : patterns) {
         if (globMatch(pattern, fileName, false)) return true;
         // "name.*" also stands for "name" without an extension.
         if (pattern.endsWith(QLatin1String(".*")) && !fileName.contains(QLatin1Char('.')) &&
@@ -109,6 +121,15 @@ bool NameMask::matches(const QString& fileName) const {
     }
     return false;
 }
+
+} // namespace
+
+bool NameMask::matches(const QString& fileName) const {
+    if (!m_takesAll && !anyMatches(m_patterns, fileName)) return false;
+    return !anyMatches(m_excludedFiles, fileName);
+}
+
+bool NameMask::excludesFolder(const QString& folderName) const { return anyMatches(m_excludedFolders, folderName); }
 
 bool folderShows(const QFileInfo& entry, const NameMask& mask) {
     if (entry.isDir() || !entry.exists()) return false;

@@ -335,12 +335,18 @@ bool replaceContent(const QString& path, ContentSource& source, const WriteOptio
     Target target;
     if (!resolveTarget(path, options, &target, failure))
         return false;
-    if (target.existed && target.before.st_nlink > 1)
+    auto inPlace = [&] {
+        if (options.copyOnly)
+            return fail(failure, Kind::Failed,
+                        QStringLiteral("the file can only be written in place, which this change cannot do"));
         return writeInPlace(target, source, options, failure);
+    };
+    if (target.existed && target.before.st_nlink > 1)
+        return inPlace();
     QByteArray temporary;
     switch (writeTemporary(target, source, options, true, &temporary, failure)) {
     case Temporary::UseInPlace:
-        return writeInPlace(target, source, options, failure);
+        return inPlace();
     case Temporary::Failed:
         return false;
     case Temporary::Written:

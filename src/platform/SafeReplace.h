@@ -48,6 +48,10 @@ struct WriteOptions {
     // Runs right before the new content takes the file's place (the rename, or the first byte
     // overwritten in place); false stops the write and the file keeps its old content.
     std::function<bool()> beforeCommit;
+    // The new content is read from the file itself while it is written (a streamed change): it
+    // must go to a copy beside the file, never in place. Where only an in-place write would do,
+    // the write fails and the file keeps its old content.
+    bool copyOnly = false;
 };
 
 // Replaces the whole content of an existing or new file so that, whatever happens (crash, full

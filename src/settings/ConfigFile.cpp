@@ -1,4 +1,5 @@
 #include "settings/ConfigFile.h"
+#include "settings/ExtraSettings.h"
 
 #include "core/Printable.h"
 #include "encoding/TextEncoding.h"
@@ -121,7 +122,7 @@ QStringList preservedLines(const QStringList& lines) {
         if (!line.contains(QLatin1Char('='))) continue;
         const QString key = exactKey(line);
         if (key == QLatin1String("conahradit_old") || key == QLatin1String("vyskyt_old") ||
-            key.startsWith(QLatin1String("winscp_"), Qt::CaseInsensitive))
+            key.startsWith(QLatin1String("winscp_"), Qt::CaseInsensitive) || isExtraSettingKey(key))
             kept.append(line);
     }
     return kept;

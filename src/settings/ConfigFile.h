@@ -76,7 +76,7 @@ void setConfigLockWait(int milliseconds);
 inline constexpr int kConfigLockStaleMs = 15000;
 
 // The lines a full save carries over from the old file: the two history lists and the upload
-// settings, in their file order.
+// settings and the update addresses, in their file order.
 QStringList preservedLines(const QStringList& lines);
 
 } // namespace quorvex::settings

@@ -15,6 +15,8 @@ inline QProcessEnvironment programEnvironment(const QString& home) {
     env.insert("HOME", home);
     env.insert("XDG_DATA_HOME", home);
     env.remove("QUORVEX_ANSI_CODEPAGE");
+    // The same option defaults whether or not this machine has LibreOffice ("extra DOC XLS").
+    env.insert("QUORVEX_SOFFICE", "/nonexistent/soffice");
     return env;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/TaskbarProgress.h"
 #include "ui/filelist/FileListDelegate.h"
 #include "ui/filelist/FolderBrowser.h"
+#include "ui/log/TextViewer.h"
+#include "ui/ModalDriver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -458,8 +460,12 @@ TEST_F(ListPanel, DoubleClickAsksForTheFileInformationOfARealEntry) {
     panel->setEncodingDisplay(true);
     const QString a = file(QStringLiteral("i/a.txt"));
     panel->addFiles({a});
+    // The file information opens in the modal viewer.
+    quorvex::test::ModalDriver<ui::TForm4> viewer;
+    viewer.then([](ui::TForm4* v) { v->close(); });
     Q_EMIT list->itemDoubleClicked(list->item(0));
     EXPECT_EQ(info, QStringList{a});
+    EXPECT_EQ(viewer.handled(), 1);
 }
 
 TEST(ListDrawing, EncodingNameColourAndEnglishName) {

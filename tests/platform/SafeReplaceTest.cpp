@@ -48,6 +48,27 @@ TEST(SafeReplace, HardLinkedFileIsWrittenInPlace) {
     EXPECT_EQ(TempDir::read(other), "new") << "the other name must see the change";
 }
 
+// Content that is read from the file itself while it is written may only go to a copy: where the
+// write would have to go in place, it fails and both names keep the old content.
+TEST(SafeReplace, CopyOnlyWriteRefusesWhatWouldGoInPlace) {
+    TempDir dir;
+    const QString path = dir.write("a.txt", "old content");
+    const QString other = dir.file("b.txt");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    quorvex::platform::WriteOptions options;
+    options.copyOnly = true;
+    quorvex::platform::WriteFailure failure;
+    EXPECT_FALSE(quorvex::platform::replaceFileContent(path, "new", options, &failure));
+    EXPECT_FALSE(failure.text.isEmpty());
+    EXPECT_EQ(TempDir::read(path), "old content");
+    EXPECT_EQ(TempDir::read(other), "old content");
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "b.txt"}));
+
+    const QString single = dir.write("c.txt", "old");
+    EXPECT_TRUE(quorvex::platform::replaceFileContent(single, "new", options, &failure)) << failure.text.toStdString();
+    EXPECT_EQ(TempDir::read(single), "new");
+}
+
 TEST(SafeReplace, SymbolicLinkKeepsLinkAndChangesTarget) {
     TempDir dir;
     const QString target = dir.write("target.txt", "old");

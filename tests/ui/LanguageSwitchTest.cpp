@@ -64,8 +64,10 @@ TEST(LanguageTables, EveryTextLeadsBackToItsOwnRow) {
         const lang::TextTable& table;
     };
     const Named tables[] = {{"captions", lang::captionTable()}, {"hints", lang::hintTable()}};
-    EXPECT_EQ(lang::captionTable().size(), 94);
-    EXPECT_EQ(lang::hintTable().size(), 53);
+    // The designed tables plus the rows of the later windows: "obnovit starší zálohu…" (a
+    // caption and its hint), the LibreOffice hint and the update check box's hint.
+    EXPECT_EQ(lang::captionTable().size(), 95);
+    EXPECT_EQ(lang::hintTable().size(), 56);
     for (const Named& t : tables) {
         for (const quorvex::LocalText& row : t.table) {
             EXPECT_EQ(quorvex::ui::lookUp(t.table, row.cs), row.en) << t.name << ": " << row.cs.toStdString();

@@ -4,10 +4,13 @@
 
 #include "encoding/EncodingDetection.h"
 #include "filelist/FolderWalk.h"
+#include "filelist/GitIgnoreFilter.h"
 #include "filelist/ListSearch.h"
 #include "filelist/ListTexts.h"
 #include "filelist/Wildcard.h"
 #include "platform/HiddenFile.h"
+#include "settings/ConfigFile.h"
+#include "settings/ExtraSettings.h"
 #include "ui/language/ActiveLanguage.h"
 #include "ui/filelist/FolderBrowser.h"
 #include "ui/log/LogView.h"
@@ -19,6 +22,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+
+#include <memory>
 
 namespace quorvex::ui {
 
@@ -112,6 +117,16 @@ int TFileListPanel::walkInto(const QString& folder, filelist::PathIndex& index) 
     hooks.escapePressed = [this] { return takeEscape(); };
     hooks.processEvents = [] { QCoreApplication::processEvents(); };
     hooks.enterFolder = [this](const QString& f) { m_browser->setFolder(f); };
+    // Left-out folders are never opened: a large ignored tree costs nothing.
+    std::unique_ptr<filelist::GitIgnoreFilter> ignore;
+    if (settings::readExtraBool(settings::configPath(), settings::kRespectGitIgnoreKey, false))
+        ignore = std::make_unique<filelist::GitIgnoreFilter>();
+    if (mask.hasFolderExclusions() || ignore)
+        hooks.skipsFolder = [&mask, &ignore](const QString& path) {
+            return mask.excludesFolder(QFileInfo(path).fileName()) || (ignore && ignore->ignoresFolder(path));
+        };
+    if (ignore)
+        hooks.accepts = [this, &ignore](const QString& path) { return m_browser->shows(path) && !ignore->ignoresFile(path); };
     // Escape is watched everywhere in the program while the walk goes on.
     qApp->installEventFilter(this);
     if (!filelist::walkFolder(folder, hooks, m_aborted)) zapis_log_locale(filelist::texts::accessDenied(folder), true);

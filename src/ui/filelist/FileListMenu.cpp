@@ -3,8 +3,11 @@
 #include "ui/filelist/FileListPanel.h"
 
 #include "encoding/EncodingDetection.h"
+#include "settings/ConfigFile.h"
+#include "settings/ExtraSettings.h"
 #include "ui/widgets/ControlNames.h"
 #include "ui/log/ExternalViewers.h"
+#include "ui/fileinfo/FileInfoView.h"
 #include "ui/window/MainWindow.h"
 
 #include <QAction>
@@ -71,6 +74,11 @@ void TFileListPanel::buildMenu() {
     m_removeAllAction = add("Vyjmout vše", "remove_all", QKeySequence(), [this] { removeAll(); });
     m_reverseAction = add("Otočit výběr", "reverse_selection", QKeySequence(), [this] { reverseSelection(); });
     m_markAction = add("Označit maskou", "mark_by_mask", QKeySequence(), [this] { askMarkByMask(); });
+    // Read from qx.cfg whenever the menu opens and written at once: the walks read it there too.
+    m_gitIgnoreAction = add("Respektovat .gitignore", "respect_gitignore", QKeySequence(), [this](bool on) {
+        settings::writeExtraBool(settings::configPath(), settings::kRespectGitIgnoreKey, on);
+    });
+    m_gitIgnoreAction->setCheckable(true);
     m_menu->addSeparator();
     // Statistics and the upload are tools of their own; the list only tells when they are asked
     // for. Export, import and editing the saved list are answered by the list itself.
@@ -82,8 +90,8 @@ void TFileListPanel::buildMenu() {
     m_editSavedAction = add("Upravit uložený seznam", "edit_saved_list", QKeySequence(), [this] { Q_EMIT editSavedListRequested(); });
     m_editSavedAction->setToolTip(u8("Upravit uložený seznam souborů v poznámkovém bloku."));
     m_uploadAction = add("Upload označených", "upload_marked", QKeySequence(Qt::CTRL | Qt::Key_U), [this] {
-        const QStringList marked = markedPaths();
-        if (!marked.isEmpty()) Q_EMIT uploadMarkedRequested(marked);
+        // The upload says "mark the files first" itself when nothing is marked.
+        Q_EMIT uploadMarkedRequested(markedPaths());
     });
     m_menu->addSeparator();
     m_findAction = add("Vyhledat", "find", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { find(); });
@@ -97,6 +105,8 @@ void TFileListPanel::buildMenu() {
     connect(this, &TFileListPanel::exportListRequested, this, &TFileListPanel::exportList);
     connect(this, &TFileListPanel::importListRequested, this, &TFileListPanel::importList);
     connect(this, &TFileListPanel::editSavedListRequested, this, &TFileListPanel::editSavedList);
+    connect(this, &TFileListPanel::statisticsRequested, this, [this] { showListStatistics(&m_window, runPaths()); });
+    connect(this, &TFileListPanel::fileInformationRequested, this, [](const QString& path) { showFileInformation(path); });
 
     connect(m_menu, &QMenu::aboutToShow, this, [this] { prepareMenu(m_menuTarget); });
 }
@@ -123,6 +133,7 @@ void TFileListPanel::refreshMenuStates() {
     for (QAction* action : {m_removeAllAction, m_reverseAction, m_markAction, m_statisticsAction, m_exportAction, m_findAction})
         action->setEnabled(any);
     m_editSavedAction->setEnabled(savedListExists());
+    m_gitIgnoreAction->setChecked(settings::readExtraBool(settings::configPath(), settings::kRespectGitIgnoreKey, false));
     m_zoomOutAction->setVisible(m_fontSize >= 9);
     m_zoomResetAction->setVisible(m_fontSize != kDefaultFontSize);
 }

@@ -206,6 +206,7 @@ private:
     QAction* m_removeAllAction = nullptr;
     QAction* m_reverseAction = nullptr;
     QAction* m_markAction = nullptr;
+    QAction* m_gitIgnoreAction = nullptr; // "Respektovat .gitignore"
     QAction* m_statisticsAction = nullptr;
     QAction* m_exportAction = nullptr;
     QAction* m_importAction = nullptr;

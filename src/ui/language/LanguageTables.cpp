@@ -91,6 +91,7 @@ constexpr RawPair kCaptions[] = {
     {"chybné", "faulty"},
     {"pracovat se zobrazenými", "work with displayed"},
     {"obnovit ze zálohy", "restore from backup"},
+    {"obnovit starší zálohu…", "restore an earlier backup…"},
     {"export do CSV", "export to CSV"},
     {" Náhled výskytů ", " Preview of occurrences "},
     {"&Zobraz výskyty", "&Show occurrences"},
@@ -131,6 +132,7 @@ constexpr RawPair kHints[] = {
     {"průběžně u každého vybraného souboru zjistí kódování a zobrazí ho před cestou k souboru.", "Detects the encoding of every listed file and shows it before the file's path."},
     {"pokud má soubor komprimované konce řádek a provedete změny, dojde ke sjednoceni na CRLF (#13#10)", "if the file has compressed line breaks and you make changes, they will be unified to CRLF (#13#10)"},
     {"vrátí poslední zálohovanou akci (neplatí pro soubory BAK)", "Returns the last backed up action (does not work for BAK files)"},
+    {"vybere a obnoví jednu ze starších záloh", "Chooses and restores one of the earlier backups"},
     {"přesune zobr. soubory do seznamu souborů, se kterými dále pracovat", "Moves the displayed files to a list of files to work with"},
     {"Vyprázdní všechna pole ve frontě", "Clears all fields in the queue"},
     {"Uloží vše co je ve frontě do souboru [all users]\\[documents]\\qxs_fronta.dat", "Saves everything in the queue to a file [all users]\\[documents]\\qxs_fronta.dat"},
@@ -146,7 +148,8 @@ constexpr RawPair kHints[] = {
     {"uloží do [all-users]\\[documents]\\qx.cfg (pravím kliknutím myši můžete nastavit co ukládat)", "Save to [all-users]\\[documents]\\qx.cfg (right click to set what to save)"},
     {"upravené soubory si zachovají původní datum a čas poslední změny", "Changed files will retain the original date and time of the last change"},
     {"se soubory DOCX/XLSX pracuje v jiném režimu, aby nahradil obsah dokumentu", "DOCX/XLSX files work in another mode to replace document content"},
-    {"Se soubory DOC/XLS pracuje v jiném režimu, aby nahradil obsah dokumentu. K tomu je nutný nainstalovaný MS Word/Excel.", "DOC/XLS files work in a different mode to replace the document content. This requires MS Word / Excel installed."},
+    {"Se soubory DOC/XLS pracuje v jiném režimu, aby nahradil obsah dokumentu. K tomu je nutný nainstalovaný LibreOffice.", "DOC/XLS files work in a different mode to replace the document content. This requires LibreOffice installed."},
+    {"K nahrazování v souborech DOC/XLS je nutné mít nainstalovaný LibreOffice", "Replacing in DOC/XLS files requires LibreOffice installed"},
     {"vlepí obsah schránky", "Paste clipboard"},
     {"Umožní definovat nahrazovaný text jinými způsoby", "Lets you define the text to be replaced in other ways"},
     {"zkopíruje dolu", "Copy down"},
@@ -154,6 +157,7 @@ constexpr RawPair kHints[] = {
     {"zkopíruje nahoru", "Copy up"},
     {"Zkopíruje co změnit a na co změnit do fronty (vedlejší karta)", "Copies \"what to change\" and \"change to\" to queue (secondary tab)"},
     {"zjistí, zda existuje novější verze programu", "Checks if there is a newer version of the program"},
+    {"Zda provádět kontrolu při každém spuštění", "Whether to check for a newer version at every start"},
     {"Switch to ENGLISH", "Přepnout do ČESTINY"},
     {"maska ve tvaru *.x;*.y;*.z ...", "mask in the form *.x;*.y;*.z ..."},
     {"vybere všechny označené soubory", "All selected files"},
@@ -191,6 +195,7 @@ constexpr RawPair kFileListMenu[] = {
     {"Vyjmout vše", "Remove all"},
     {"Otočit výběr", "Reverse selection"},
     {"Označit maskou", "Mark with a mask"},
+    {"Respektovat .gitignore", "Respect .gitignore"},
     {"Statistika", "Statistic"},
     {"Upload označených", "Upload marked"},
     {"Upravit uložený seznam", "Edit saved list"},
@@ -224,6 +229,8 @@ constexpr RawPair kOccurrenceResultsMenu[] = {
     {"Upload souboru", "Upload file"},
     {"Zobrazit ve více řádcích", "Show as multiple lines"},
     {"Soubory bez nálezu", "Files with no matches"},
+    {"Zobrazit změny", "Show changes"},
+    {"Export změn", "Export changes"},
 };
 
 // The menu of the text viewer.
@@ -451,6 +458,20 @@ constexpr RawAccessible kAccessibleForm3[] = {
 
 } // namespace
 
+// The upload window and its settings window.
+constexpr RawAccessible kAccessibleUpload[] = {
+    {"upload_preview", {"Script pro upload", "Upload script"}, {"Příkazy, které klient provede; barevně upozornění a výsledek", "The commands the client runs; warnings and the outcome in colour"}},
+    {"SpeedButton1", {"Nastavení uploadu", "Upload settings"}, {"Otevře nastavení klienta, session a cest", "Opens the settings of the client, session and paths"}},
+    {"upload_mode", {"Režim přepisu", "Overwrite mode"}, {"Jak naložit se soubory, které na serveru už jsou", "What to do with files already on the server"}},
+};
+constexpr RawAccessible kAccessibleUploadSettings[] = {
+    {"winscp_dir", {"Cesta ke klientovi", "Client path"}, {"WinSCP nebo lftp; dvojklikem vyberete soubor", "WinSCP or lftp; double-click to choose the file"}},
+    {"winscp_session", {"Session", "Session"}, {"Uložená session WinSCP nebo záložka lftp", "A stored WinSCP session or an lftp bookmark"}},
+    {"sg_winscp_path", {"Cesty pro upload", "Upload paths"}, {"Každý řádek: lokální složka a cílová složka na serveru", "Each row: a local folder and its folder on the server"}},
+    {"btn_add", {"Přidat řádek", "Add row"}, {"Přidá prázdný řádek cest", "Adds an empty row of paths"}},
+    {"btn_del", {"Odebrat řádek", "Remove row"}, {"Odebere vybraný řádek cest", "Removes the selected row of paths"}},
+};
+
 const QList<AccessibleText>& accessibleTexts() {
     static const QList<AccessibleText> list = [] {
         QList<AccessibleText> rows;
@@ -460,6 +481,14 @@ const QList<AccessibleText>& accessibleTexts() {
                          {QString::fromUtf8(row.description.cs), QString::fromUtf8(row.description.en)}});
         for (const RawAccessible& row : kAccessibleForm3)
             rows.append({QStringLiteral("Form3"), QLatin1String(row.control),
+                         {QString::fromUtf8(row.name.cs), QString::fromUtf8(row.name.en)},
+                         {QString::fromUtf8(row.description.cs), QString::fromUtf8(row.description.en)}});
+        for (const RawAccessible& row : kAccessibleUpload)
+            rows.append({QStringLiteral("Form_upload"), QLatin1String(row.control),
+                         {QString::fromUtf8(row.name.cs), QString::fromUtf8(row.name.en)},
+                         {QString::fromUtf8(row.description.cs), QString::fromUtf8(row.description.en)}});
+        for (const RawAccessible& row : kAccessibleUploadSettings)
+            rows.append({QStringLiteral("Form_upload_settings"), QLatin1String(row.control),
                          {QString::fromUtf8(row.name.cs), QString::fromUtf8(row.name.en)},
                          {QString::fromUtf8(row.description.cs), QString::fromUtf8(row.description.en)}});
         return rows;

@@ -12,6 +12,7 @@
 #include "ui/dialogs/MyDialog.h"
 #include "ui/results/ResultsDelegate.h"
 #include "ui/window/WindowRestoreHost.h"
+#include "ui/changes/ChangesView.h"
 
 #include <QAction>
 #include <QEvent>
@@ -154,11 +155,14 @@ void TResultsPanel::buildSidePanel(QWidget* panel) {
     m_workWithShown = sideButton(m_side, "btn_work_with_shown", "pracovat se zobrazenými", kShownFilesHint);
     m_restore = sideButton(m_side, "Button19", "obnovit ze zálohy",
                            "vrátí poslední zálohovanou akci (neplatí pro soubory BAK)");
+    m_restoreEarlier = sideButton(m_side, "btn_restore_earlier", "obnovit starší zálohu…",
+                                  "vybere a obnoví jednu ze starších záloh");
     m_export = sideButton(m_side, "btn_export_csv", "export do CSV", "Exportuje tabulku s výsledky do souboru CSV");
     connect(m_upload, &QPushButton::clicked, this, &TResultsPanel::uploadShown);
     connect(m_workWithShown, &QPushButton::clicked, this,
             [this] { Q_EMIT workWithShown(engine::shownPaths(shownRows())); });
     connect(m_restore, &QPushButton::clicked, this, &TResultsPanel::restoreFromBackup);
+    connect(m_restoreEarlier, &QPushButton::clicked, this, &TResultsPanel::restoreEarlierBackup);
     connect(m_export, &QPushButton::clicked, this, &TResultsPanel::exportCsv);
 
     m_summary = named(new QLabel(m_side), "souhrn");
@@ -180,6 +184,23 @@ void TResultsPanel::buildRowMenu() {
         const QString path = selectedPath();
         if (!path.isEmpty()) Q_EMIT uploadFileRequested(path);
     });
+    m_showChanges = m_menu->addAction(QStringLiteral("Zobrazit změny"));
+    m_showChanges->setObjectName(QStringLiteral("pop_show_changes"));
+    m_exportChanges = m_menu->addAction(QStringLiteral("Export změn"));
+    m_exportChanges->setObjectName(QStringLiteral("pop_export_changes"));
+    // Only the Results tab after an only-show run has changes to show.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        const bool available = m_window.currentTab() == TForm1::ResultsTab && changesPreviewable(m_window);
+        m_showChanges->setVisible(available);
+        m_exportChanges->setVisible(available);
+        m_showChanges->setEnabled(available && !selectedPath().isEmpty());
+    });
+    connect(m_showChanges, &QAction::triggered, this, [this] {
+        if (m_window.currentTab() == TForm1::ResultsTab) showChanges(m_window, selectedPath());
+    });
+    connect(m_exportChanges, &QAction::triggered, this, [this] {
+        if (m_window.currentTab() == TForm1::ResultsTab) exportChanges(m_window);
+    });
     // The occurrence tab shares the menu and exports its own grid there.
     connect(m_exportEntry, &QAction::triggered, this, [this] {
         if (m_window.currentTab() == TForm1::ResultsTab) exportCsv();
@@ -194,7 +215,7 @@ void TResultsPanel::placeSidePanel() {
     m_side->setGeometry(left, 0, width, std::max(0, m_panel->height() - 2));
     m_filterBox->setGeometry(0, 0, width, kFilterBoxHeight);
     int y = kFilterBoxHeight + 6;
-    for (QPushButton* button : {m_upload, m_workWithShown, m_restore, m_export}) {
+    for (QPushButton* button : {m_upload, m_workWithShown, m_restore, m_restoreEarlier, m_export}) {
         if (button->isHidden()) continue;
         button->setGeometry(0, y, width, kButtonHeight);
         y += kButtonHeight + kButtonGap;
@@ -384,6 +405,7 @@ void TResultsPanel::exportCsv() {
 
 void TResultsPanel::updateRestoreButton() {
     m_restore->setEnabled(!m_running && !m_restoring && QFileInfo::exists(engine::backupFilePath()));
+    m_restoreEarlier->setEnabled(!m_running && !m_restoring);
 }
 
 void TResultsPanel::restoreFromBackup() {
@@ -400,6 +422,19 @@ void TResultsPanel::restoreFromBackup() {
     m_filterBox->setEnabled(!m_running);
     // A missing backup disabled the button; otherwise the same restore may be done again.
     if (QFileInfo::exists(engine::backupFilePath())) updateRestoreButton();
+    Q_EMIT restoringChanged(false);
+}
+
+void TResultsPanel::restoreEarlierBackup() {
+    if (m_running || m_restoring) return;
+    m_restoring = true;
+    m_filterBox->setEnabled(false);
+    updateRestoreButton();
+    Q_EMIT restoringChanged(true);
+    ui::restoreEarlierBackup(m_window, m_restore);
+    m_restoring = false;
+    m_filterBox->setEnabled(!m_running);
+    updateRestoreButton();
     Q_EMIT restoringChanged(false);
 }
 

@@ -58,6 +58,8 @@ public:
     // ---- the tools ----
     void exportCsv();
     void restoreFromBackup();
+    // "obnovit starší zálohu…": one of the earlier backups, chosen from their list.
+    void restoreEarlierBackup();
     // A restore is putting files back: nothing else may read or write them meanwhile.
     bool restoring() const { return m_restoring; }
     // 0 all, 1 changed, 2 unchanged, 3 faulty; checks its radio button too.
@@ -111,6 +113,7 @@ private:
     QPushButton* m_upload = nullptr;
     QPushButton* m_workWithShown = nullptr;
     QPushButton* m_restore = nullptr;
+    QPushButton* m_restoreEarlier = nullptr;
     bool m_running = false;   // a replacement run is going
     bool m_restoring = false; // a restore is going
     bool m_fitting = false;   // fitColumns is setting widths (its own resizes start no new fit)
@@ -119,6 +122,8 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_uploadFile = nullptr;
     QAction* m_exportEntry = nullptr;
+    QAction* m_showChanges = nullptr;   // "Zobrazit změny", after an only-show run
+    QAction* m_exportChanges = nullptr; // "Export změn"
 
     // The run's rows as they were before the first narrowing filter; filters read this copy.
     std::optional<QList<engine::ResultRow>> m_snapshot;

@@ -8,6 +8,7 @@
 #include "ui/filelist/FileListPanel.h"
 #include "ui/filenames/FileNamesPanel.h"
 #include "ui/occurrences/OccurrencesPanel.h"
+#include "ui/upload/UploadTool.h"
 #include "ui/widgets/HoverLabel.h"
 #include "ui/language/LanguageSwitch.h"
 #include "ui/language/LanguageTables.h"
@@ -134,6 +135,7 @@ void TForm1::buildTools() {
     m_fileNamesPanel = new TFileNamesPanel(*this);
     m_occurrencesPanel = new TOccurrencesPanel(*this);
     connect(this, &TForm1::occurrencesRequested, m_occurrencesPanel, &TOccurrencesPanel::showOccurrencesOf);
+    m_uploadTool = new TUploadTool(*this);
     m_specialDefinitions = std::make_unique<TSpecialDefinitions>(*this);
     m_settings = new TSettings(*this);
     connect(m_resultsPanel, &TResultsPanel::workWithShown, m_fileListPanel, &TFileListPanel::replaceByResults);
@@ -387,10 +389,10 @@ void TForm1::buildOptionGroup(QWidget* parent) {
                             "se soubory DOCX/XLSX pracuje v jiném režimu, aby nahradil obsah dokumentu", true);
     m_docextra = optionBox(m_cfg, "docextra", "extra DOC XLS",
                            "Se soubory DOC/XLS pracuje v jiném režimu, aby nahradil obsah dokumentu. K tomu je nutný "
-                           "nainstalovaný MS Word/Excel.",
+                           "nainstalovaný LibreOffice.",
                            true);
     m_noOfficeWarning =
-        warningIcon(m_cfg, "noOfficeWarning", "K nahrazování v souborech DOC/XLS je nutné mít nainstalovaný MS Word/Excel");
+        warningIcon(m_cfg, "noOfficeWarning", "K nahrazování v souborech DOC/XLS je nutné mít nainstalovaný LibreOffice");
     m_noOfficeWarning->installEventFilter(this);
 
     m_kodovaniIn = named(new TElidedComboBox(m_cfg), "combo_kodovani_in");

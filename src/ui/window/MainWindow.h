@@ -39,6 +39,7 @@ class TQueuePanel;
 class TResultsPanel;
 class TSettings;
 class TSpecialDefinitions;
+class TUploadTool;
 
 // The version label the program shows in its caption, sends to the update check and writes
 // into the files it creates.
@@ -84,6 +85,8 @@ public:
     // The tab "Názvy souborů".
     TFileNamesPanel* fileNamesPanel() const { return m_fileNamesPanel; }
     TOccurrencesPanel* occurrencesPanel() const { return m_occurrencesPanel; }
+    // The upload window and its settings window.
+    TUploadTool* uploadTool() const { return m_uploadTool; }
     TForm2* askDialog() const { return m_askDialog; }
     TReplaceCommand* replaceCommand() const { return m_replaceCommand; }
     TSettings* settings() const { return m_settings; }
@@ -282,6 +285,7 @@ private:
     TQueuePanel* m_queuePanel = nullptr;
     TFileNamesPanel* m_fileNamesPanel = nullptr;
     TOccurrencesPanel* m_occurrencesPanel = nullptr;
+    TUploadTool* m_uploadTool = nullptr;
     TForm2* m_askDialog = nullptr;
     TReplaceCommand* m_replaceCommand = nullptr;
     TSettings* m_settings = nullptr;

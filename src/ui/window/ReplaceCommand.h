@@ -33,6 +33,10 @@ public:
     // was started (one is running already, or the checks refused it).
     bool startRun();
     bool running() const { return !m_worker.isNull(); }
+    // The options of the last run (empty before the first), and the queue rows as they are now:
+    // what a preview of that run's changes works from.
+    const engine::ReplaceOptions& lastRunOptions() const { return m_started; }
+    QList<engine::QueueItem> queueRows() const { return m_queue ? m_queue->items() : QList<engine::QueueItem>{}; }
     engine::Tnahraz* worker() const { return m_worker.data(); }
 
     // The values of the special-definitions dialog the run and the start checks read.

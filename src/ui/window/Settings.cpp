@@ -16,6 +16,7 @@
 #include "ui/dialogs/MyDialog.h"
 #include "ui/log/TextViewer.h"
 #include "ui/occurrences/OccurrencesPanel.h"
+#include "ui/upload/UploadTool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -260,6 +261,7 @@ void TSettings::applySecondPass() {
             if (p.key.startsWith(QLatin1String("vyskyt_")) && m_carried.contains(p.key)) values.insert(p.key, m_carried.value(p.key));
         occurrences->putSettings(values);
     }
+    if (TUploadTool* upload = m_window.uploadTool()) upload->putSettings(m_carried);
     if (m_language == QLatin1String("en") && !englishActive()) m_window.langToClick();
     if (m_openBrowser) m_window.fileListPanel()->openBrowser();
 }
@@ -275,7 +277,11 @@ void TSettings::applyPending(const settings::PendingSetting& p) {
         if (const auto n = settings::pendingNumber(p)) textViewer()->setZoom(*n);
         return;
     }
-    if (known == nullptr) return; // the upload folder map and WinSCP lines stay in the file for their window
+    if (p.key.startsWith(QLatin1String("winscp_"))) {
+        if (TUploadTool* upload = m_window.uploadTool()) upload->applyStored(p.key, p.value);
+        return;
+    }
+    if (known == nullptr) return;
     switch (known->form) {
     case settings::ValueForm::Bool:
         if (p.value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -316,6 +322,7 @@ settings::SaveValues TSettings::collect() const {
     QHash<QString, QString> carried = m_carried;
     takeNameSettings(m_window, carried);
     if (const TOccurrencesPanel* occurrences = m_window.occurrencesPanel()) occurrences->takeSettings(carried);
+    if (const TUploadTool* upload = m_window.uploadTool()) upload->takeSettings(carried);
     for (auto it = carried.cbegin(); it != carried.cend(); ++it) v.insert(it.key(), it.value());
     // The file-name tool's texts go only when its find text is not the placeholder.
     if (carried.value(QStringLiteral("nazvy_conahradit")) == namesFindPlaceholder()) {

@@ -35,6 +35,8 @@ public:
     bool widthRead() const { return m_widthRead; }
     // The start-up update check, switched off by "update_check=FALSE".
     bool updateCheck() const { return m_updateCheck; }
+    // The update window's check box switches it at once.
+    void setUpdateCheck(bool on) { m_updateCheck = on; }
 
     // The value of every key as a save writes it now.
     settings::SaveValues collect() const;

@@ -15,6 +15,7 @@
 #include "ui/dialogs/MyDialog.h"
 #include "ui/window/ReplaceCommand.h"
 #include "ui/window/Settings.h"
+#include "ui/update/UpdateWiring.h"
 #include "ui/log/TextViewer.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ void TProgramStart::run() {
     // special-definitions, update, occurrence-settings and the two upload windows take their
     // places between it and the text viewer as they come.
     createMainWindow();
+    createUpdateWindow(*m_main);
     textViewer(); // the full log window, created last: the rest of start-up needs all windows
     finalStage();
 }
@@ -100,6 +102,8 @@ void TProgramStart::finalStage() {
             window.setWindowOpacity(alpha / 255.0);
             window.repaint();
         }
+        if (updateCheckWanted(m_arguments, window.settings()->updateCheck(), QLatin1String(kVersionLabel)))
+            startUpdateCheck(window);
     }
     window.setWindowOpacity(1.0);
     window.show();

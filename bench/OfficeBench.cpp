@@ -1,0 +1,171 @@
+// A replacement run over 1,000 DOCX documents of about 100 KB each, 30 % of them holding the find
+// text, beside a plain text run over the same document.xml parts extracted to files, in the same
+// session. Every measured run starts from a fresh copy of its corpus and a `sync`.
+//
+//   bench_office [runs=3] [documents=1000]
+//
+// The corpora live in $QUORVEX_BENCH_DIR/office (default /tmp/quorvex-bench-corpus/office).
+#include "engine/RecordingRunHost.h"
+#include "engine/Tnahraz.h"
+#include "office/ZipArchive.h"
+#include "platform/DataFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quorvex;
+using namespace quorvex::engine;
+
+namespace {
+
+const QString kNeedle = QStringLiteral("Quorvex");
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// A document.xml of Word's shape with random words: about 100 KB once deflated.
+QByteArray documentXml(QRandomGenerator& random, bool withNeedle) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzáčďéěíňóřšťúůýž";
+    const QString alphabet = QString::fromUtf8(letters);
+    int paragraph = 0;
+    while (xml.size() < 170 * 1024) {
+        QString text;
+        for (int w = 0; w < 40; ++w) {
+            const int length = 2 + int(random.bounded(9));
+            for (int i = 0; i < length; ++i)
+                text += alphabet.at(int(random.bounded(alphabet.size())));
+            text += u' ';
+        }
+        if (withNeedle && paragraph % 50 == 7)
+            text += kNeedle + QStringLiteral(" ");
+        xml += "<w:p><w:r><w:t xml:space=\"preserve\">" + text.toUtf8() + "</w:t></w:r></w:p>";
+        ++paragraph;
+    }
+    return xml + "</w:body></w:document>";
+}
+
+struct Corpus {
+    QString docxMaster;
+    QString xmlMaster;
+};
+
+Corpus makeCorpus(const QString& root, int documents, const QByteArray& templateDocx) {
+    Corpus c{root + "/docx-master", root + "/xml-master"};
+    if (QFile::exists(c.docxMaster + QStringLiteral("/d%1.docx").arg(documents - 1)))
+        return c;
+    QDir(root).removeRecursively();
+    QDir().mkpath(c.docxMaster);
+    QDir().mkpath(c.xmlMaster);
+    QRandomGenerator random(20);
+    for (int i = 0; i < documents; ++i) {
+        const bool needle = i % 10 < 3; // 30 %
+        const QByteArray xml = documentXml(random, needle);
+        office::ZipArchive zip;
+        zip.open(templateDocx, nullptr);
+        zip.replace(QStringLiteral("word/document.xml"), xml, nullptr);
+        writeAll(c.docxMaster + QStringLiteral("/d%1.docx").arg(i), zip.commit(nullptr).value_or(QByteArray()));
+        writeAll(c.xmlMaster + QStringLiteral("/d%1.xml").arg(i), xml);
+    }
+    return c;
+}
+
+QStringList freshCopy(const QString& master, const QString& work) {
+    QDir(work).removeRecursively();
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), master, work});
+    QProcess::execute(QStringLiteral("sync"), {});
+    QStringList files;
+    for (const QString& name : QDir(work).entryList(QDir::Files, QDir::Name))
+        files << work + u'/' + name;
+    return files;
+}
+
+double timedRun(const QStringList& files, bool officeXml, int* found) {
+    ReplaceOptions o;
+    o.findText = kNeedle;
+    o.replaceText = QStringLiteral("Zorvex");
+    o.caseSensitive = true;
+    o.officeXml = officeXml;
+    o.logging = false;
+    o.files = files;
+    RecordingRunHost host;
+    Tnahraz worker(o, host);
+    QElapsedTimer t;
+    t.start();
+    worker.start();
+    worker.wait();
+    const double seconds = t.nsecsElapsed() / 1e9;
+    *found = host.summary().filesLookedAt - host.summary().notFound;
+    return seconds;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int documents = argc > 2 ? std::max(10, atoi(argv[2])) : 1000;
+    const QString root = qEnvironmentVariable("QUORVEX_BENCH_DIR", QStringLiteral("/tmp/quorvex-bench-corpus")) +
+                         QStringLiteral("/office");
+    QByteArray templateDocx = readAll(QStringLiteral(QUORVEX_TEST_DATA "/report.docx"));
+    {
+        // The template's header and footer hold the find text too: theirs goes, so that only the
+        // 30 % have hits.
+        office::ZipArchive zip;
+        zip.open(templateDocx, nullptr);
+        for (const QString& part : {QStringLiteral("word/header1.xml"), QStringLiteral("word/footer1.xml")}) {
+            QByteArray xml = zip.read(part, nullptr).value_or(QByteArray());
+            zip.replace(part, xml.replace(kNeedle.toUtf8(), "Acme"), nullptr);
+        }
+        templateDocx = zip.commit(nullptr).value_or(QByteArray());
+    }
+    if (templateDocx.isEmpty()) {
+        std::fprintf(stderr, "template document missing\n");
+        return 1;
+    }
+    const Corpus corpus = makeCorpus(root, documents, templateDocx);
+    qint64 docxBytes = 0, xmlBytes = 0;
+    for (const QFileInfo& f : QDir(corpus.docxMaster).entryInfoList(QDir::Files))
+        docxBytes += f.size();
+    for (const QFileInfo& f : QDir(corpus.xmlMaster).entryInfoList(QDir::Files))
+        xmlBytes += f.size();
+    std::printf("%d documents, %.1f KB each on average (document.xml %.1f KB), 30 %% with the text\n", documents,
+                docxBytes / 1024.0 / documents, xmlBytes / 1024.0 / documents);
+
+    QDir().mkpath(root + "/data");
+    platform::setDataFolder(root + "/data");
+    std::vector<double> docx, xml;
+    for (int r = 0; r < runs; ++r) {
+        int found = 0;
+        docx.push_back(timedRun(freshCopy(corpus.docxMaster, root + "/docx-work"), true, &found));
+        std::printf("run %d: DOCX %.3f s (%d with hits)", r + 1, docx.back(), found);
+        xml.push_back(timedRun(freshCopy(corpus.xmlMaster, root + "/xml-work"), false, &found));
+        std::printf(", plain XML %.3f s (%d with hits)\n", xml.back(), found);
+        std::fflush(stdout);
+    }
+    const double d = median(docx), x = median(xml);
+    std::printf("median: DOCX %.3f s, plain XML %.3f s, ratio %.2f\n", d, x, d / x);
+    return 0;
+}

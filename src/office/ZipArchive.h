@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct zip;
+struct zip_source;
+
+namespace quorvex::office {
+
+// A ZIP archive held in memory, over libzip: the office documents' containers. Entries are
+// read by name and replaced; every entry not replaced keeps its compressed data, compression
+// method, position and time, because libzip copies unchanged entries as they are. The new
+// archive is built in memory too, so that the caller writes it to disk with the program's own
+// safe replacement (temporary file, rename, owner and mode kept); libzip itself writes only
+// inside a private temporary folder.
+class ZipArchive {
+public:
+    ZipArchive() = default;
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Opens the archive whose whole content is `bytes` (libzip checks its structure).
+    bool open(const QByteArray& bytes, QString* errorText);
+    bool isOpen() const { return m_zip != nullptr; }
+
+    // Entry names as stored (forward slashes), in archive order.
+    QStringList names() const;
+    // An entry name that could not be extracted safely: absolute, a drive, or a ".." step.
+    static bool isUnsafeName(const QString& name);
+    // A part name as written with backslashes ("word\\document.xml") in the archive's form.
+    static QString entryName(const QString& partName);
+
+    // The uncompressed content of an entry; nothing when it is missing or cannot be read
+    // (encrypted, damaged), with the reason.
+    std::optional<QByteArray> read(const QString& name, QString* errorText) const;
+
+    // What an entry is stored as: its compressed bytes exactly, method, CRC and time.
+    struct StoredEntry {
+        QString name;
+        int method = 0;
+        quint32 crc = 0;
+        qint64 modified = 0;
+        QByteArray compressed;
+        bool operator==(const StoredEntry&) const = default;
+    };
+    QList<StoredEntry> storedEntries() const;
+
+    // Replaces an existing entry's content, compressed with the method it had.
+    bool replace(const QString& name, const QByteArray& content, QString* errorText);
+    bool changed() const { return m_changed; }
+
+    // The whole new archive with the replacements. The archive is closed afterwards.
+    std::optional<QByteArray> commit(QString* errorText);
+
+    void close();
+
+private:
+    QByteArray m_bytes;             // the archive libzip reads from
+    zip_source* m_source = nullptr; // over m_bytes
+    zip* m_zip = nullptr;
+    QMap<QString, QByteArray> m_replaced; // entries' new contents, applied by the commit
+    bool m_changed = false;
+};
+
+} // namespace quorvex::office
