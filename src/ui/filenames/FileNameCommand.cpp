@@ -9,6 +9,7 @@
 #include "ui/log/LogView.h"
 #include "ui/results/ResultsPanel.h"
 #include "ui/widgets/ControlNames.h"
+#include "ui/widgets/PostToWindow.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/ReplaceCommand.h"
 
@@ -58,15 +59,7 @@ public:
     void detach() { m_detached = true; }
 
 private:
-    void post(std::function<void()> call) {
-        auto guarded = [this, call = std::move(call)] {
-            if (!m_detached) call();
-        };
-        if (QThread::currentThread() == thread())
-            guarded();
-        else
-            QMetaObject::invokeMethod(this, std::move(guarded), Qt::QueuedConnection);
-    }
+    void post(std::function<void()> call) { postToWindow(this, &m_detached, std::move(call)); }
 
     Window m_window;
     bool m_detached = false;

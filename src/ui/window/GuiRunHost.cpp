@@ -1,5 +1,7 @@
 #include "ui/window/GuiRunHost.h"
 
+#include "ui/widgets/PostToWindow.h"
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -7,15 +9,7 @@ namespace quorvex::ui {
 
 TGuiRunHost::TGuiRunHost(Window window, QObject* parent) : QObject(parent), m_window(std::move(window)) {}
 
-void TGuiRunHost::post(std::function<void()> call) {
-    auto guarded = [this, call = std::move(call)] {
-        if (!m_detached) call();
-    };
-    if (QThread::currentThread() == thread())
-        guarded();
-    else
-        QMetaObject::invokeMethod(this, std::move(guarded), Qt::QueuedConnection);
-}
+void TGuiRunHost::post(std::function<void()> call) { postToWindow(this, &m_detached, std::move(call)); }
 
 template <typename R>
 R TGuiRunHost::answer(const std::function<R()>& call) {
