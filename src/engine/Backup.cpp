@@ -170,8 +170,11 @@ void CommonBackupFile::keepEarlierRun() {
     if (m_earlierKept) return;
     m_earlierKept = true;
     if (m_file.size() == 0) return;
-    // A failure to keep the earlier backup must not stop the run: it never could before.
-    changes::keepGeneration(m_fileName, changes::generationLimits(settings::configPath()));
+    // A failure to keep the earlier backup must not stop the run (it never could before), but
+    // the run says so: that undo is gone.
+    QString error;
+    if (!changes::keepGeneration(m_fileName, changes::generationLimits(settings::configPath()), &error))
+        m_earlierKeepError = error.isEmpty() ? QStringLiteral("unknown error") : error;
 }
 
 void CommonBackupFile::startRunNotes() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "core/LocalText.h"
 
 #include <QByteArray>
@@ -88,6 +90,9 @@ public:
     // What the run searches for, kept in a note beside the backup once the run writes its first
     // record (the list of earlier backups shows it).
     void setRunFindText(const QString& text) { m_runFindText = text; }
+    // Why the earlier run's backup could not be kept before this run replaced it (empty: it was
+    // kept, or there was none); reading it clears it.
+    QString takeEarlierKeepError() { return std::exchange(m_earlierKeepError, QString()); }
     // The run is about to give a backed-up file this content: its size and hash go into a note
     // beside the backup, so that a later restore of this backup can tell whether the file was
     // changed again since.
@@ -113,6 +118,7 @@ private:
     bool m_dataUnsynced = false;
     bool m_earlierKept = false;
     QString m_runFindText;
+    QString m_earlierKeepError;
     QFile m_writtenNote;
 };
 

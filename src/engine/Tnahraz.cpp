@@ -394,6 +394,15 @@ void Tnahraz::processFile(const QString& path) {
     } else {
         itemLoop(path, fileTotal);
     }
+    if (m_backup) {
+        const QString lost = m_backup->takeEarlierKeepError();
+        if (!lost.isEmpty())
+            m_host.log({QStringLiteral("předchozí zálohu nelze uschovat (") + lost +
+                            QStringLiteral("), obnovit půjde jen tento běh"),
+                        QStringLiteral("the previous backup could not be kept (") + lost +
+                            QStringLiteral("); only this run can be restored")},
+                       true);
+    }
 
     // "změň vše": the rest of the run goes without questions; ask mode comes back at its end.
     if (s.zmenvse) {

@@ -22,7 +22,8 @@ protected:
     void SetUp() override { platform::setDataFolder(data.path()); }
     void TearDown() override { platform::setDataFolder({}); }
 
-    void replace(const QString& from, const QString& to, const QStringList& paths, bool onlyShow = false) {
+    void replace(const QString& from, const QString& to, const QStringList& paths, bool onlyShow = false,
+                 QStringList* log = nullptr) {
         engine::ReplaceOptions o;
         o.findText = from;
         o.replaceText = to;
@@ -34,6 +35,7 @@ protected:
         engine::Tnahraz worker(o, host);
         worker.start();
         ASSERT_TRUE(worker.wait(60000));
+        if (log) *log = host.logLines(false);
     }
     QString backup() const { return engine::backupFilePath(); }
     QList<changes::BackupGeneration> generations() const { return changes::listGenerations(backup()); }
@@ -78,6 +80,18 @@ TEST_F(GenerationsTest, AnOnlyShowRunAfterARealRunKeepsTheRealRunRestorable) {
     // A run that finds nothing keeps nothing more: the backup it empties is empty already.
     replace(QStringLiteral("nowhere"), QStringLiteral("x"), {f});
     EXPECT_EQ(generations().size(), 1);
+}
+
+// Where the earlier backup cannot be kept (here the store's name is taken by a file), the run
+// still goes on, and says that the earlier undo is gone instead of dropping it without a word.
+TEST_F(GenerationsTest, AnEarlierBackupThatCannotBeKeptIsNamedInTheLog) {
+    const QString f = files.write(QStringLiteral("a.txt"), "alpha beta");
+    replace(QStringLiteral("alpha"), QStringLiteral("gamma"), {f});
+    data.write(QStringLiteral("qx_zalohy"), "not a folder");
+    QStringList log;
+    replace(QStringLiteral("beta"), QStringLiteral("delta"), {f}, false, &log);
+    EXPECT_EQ(TempDir::read(f), "gamma delta");
+    EXPECT_EQ(log.filter(QStringLiteral("předchozí zálohu nelze uschovat")).size(), 1) << log.join('\n').toStdString();
 }
 
 TEST_F(GenerationsTest, TheSecondNewestGenerationRestoresOnlyItsOwnFiles) {
