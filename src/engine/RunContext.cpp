@@ -184,24 +184,41 @@ Question backupFailureDialog(const QString& backupFileName, bool czech, bool fou
     return question;
 }
 
-bool RunContext::backupBeforeChange(QByteArrayView content, bool fourChoices) {
+bool RunContext::keepBackup(QByteArrayView content, QString* error) {
+    if (state.backupMode != 1)
+        return writeBackupCopy(path, state.backupVersioned, content, error);
+    // Without an open common file (its opening failed and was ignored) nothing is kept.
+    if (!state.backupFile || !state.backupFile->isOpen())
+        return true;
+    if (!state.backupFile->appendRecord(path, content, error))
+        return false;
+    state.backupRecord = state.backupFile->lastRecordId();
+    return true;
+}
+
+bool RunContext::backupQuietly(QByteArrayView content) {
     if (state.backupMode == 0 || state.fileBackedUp)
         return true;
     state.backupRecord = -1;
+    QString error;
+    if (!keepBackup(content, &error))
+        return false;
+    state.fileBackedUp = true;
+    return true;
+}
+
+bool RunContext::backupBeforeChange(QByteArrayView content, bool fourChoices) {
+    if (state.backupMode == 0 || state.fileBackedUp)
+        return true;
+    if (state.deferBackup) {
+        state.backupDeferred = true;
+        state.fileBackedUp = true;
+        return true;
+    }
+    state.backupRecord = -1;
     for (;;) {
         QString error;
-        bool ok = true;
-        if (state.backupMode == 1) {
-            // Without an open common file (its opening failed and was ignored) nothing is kept.
-            if (state.backupFile && state.backupFile->isOpen()) {
-                ok = state.backupFile->appendRecord(path, content, &error);
-                if (ok)
-                    state.backupRecord = state.backupFile->lastRecordId();
-            }
-        } else {
-            ok = writeBackupCopy(path, state.backupVersioned, content, &error);
-        }
-        if (ok)
+        if (keepBackup(content, &error))
             break;
         const QString where =
             state.backupMode == 1 ? state.backupFileName : backupCopyName(path, state.backupVersioned);

@@ -100,6 +100,12 @@ struct RunContext {
     // plain text path, which may try again. Sets `fileBackedUp` in every case. False when the user
     // chose to abort the run: then the file must not be changed without its backup.
     bool backupBeforeChange(QByteArrayView content, bool fourChoices);
+    // One attempt at that backup without a word to the user: false when it failed (nothing is
+    // kept then, and the file is not marked as backed up).
+    bool backupQuietly(QByteArrayView content);
+
+private:
+    bool keepBackup(QByteArrayView content, QString* error);
 };
 
 // The log line of a file whose new content could not be saved.

@@ -22,6 +22,10 @@ struct RunState {
     QString backupFileName;
     bool fileBackedUp = false;     // the current file was backed up in this run
     int backupRecord = -1;         // its record in the common backup file, if one was written
+    // Files prepared ahead of the run on another thread: the backup before the first change is
+    // only noted (backupDeferred), and the run keeps it when it takes the file.
+    bool deferBackup = false;
+    bool backupDeferred = false;
     bool fileFailed = false;       // the current file ended in error although it had hits
     SpecialDefinition special;     // of the current item
     qint64 itemHits = 0;

@@ -5,6 +5,7 @@
 #include "engine/Backup.h"
 #include "engine/StreamedReplace.h"
 #include "engine/TFileSearchReplace.h"
+#include "engine/QueuePrefilter.h"
 #include "engine/TextProcessor.h"
 #include "office/OfficeAutomationRun.h"
 #include "office/OfficeParts.h"
@@ -325,12 +326,23 @@ void Tnahraz::refreshPrefilter(int count) {
 
 void Tnahraz::fileLoop() {
     const QStringList& files = m_options.files;
+    m_pipeline = startPipeline();
+    struct StopPipeline {
+        std::unique_ptr<FilePipeline>& pipeline;
+        ~StopPipeline() { pipeline.reset(); } // what was prepared past a stop is dropped
+    } stopPipeline{m_pipeline};
     while (x_ < files.size() && !terminated()) {
         if (!waitWhilePaused())
             break;
         const QString& path = files.at(x_);
         try {
-            processFile(path);
+            if (m_restartPipeline) {
+                m_restartPipeline = false;
+                m_pipeline = startPipeline();
+            }
+            std::unique_ptr<PreparedFile> prepared = m_pipeline ? m_pipeline->take(x_) : nullptr;
+            if (!prepared || prepared->byRun || !commitPrepared(path, *prepared))
+                processFile(path);
         } catch (const std::exception& e) {
             // Whatever went wrong with this file, the others still get their turn.
             m_state.fileStatus += m_state.czech ? QStringLiteral(" CHYBA: ") : QStringLiteral(" ERROR: ");
@@ -394,6 +406,11 @@ void Tnahraz::processFile(const QString& path) {
     } else {
         itemLoop(path, fileTotal);
     }
+    finishFile(path, fileTotal);
+}
+
+void Tnahraz::finishFile(const QString& path, qint64 fileTotal) {
+    RunState& s = m_state;
     if (m_backup) {
         const QString lost = m_backup->takeEarlierKeepError();
         if (!lost.isEmpty())
@@ -431,6 +448,29 @@ void Tnahraz::processFile(const QString& path) {
         ++nenalezenych;
     }
     queueRow(x_ + 1, {path, leftTrimmed(s.fileStatus), s.encodingIn, s.encodingOut, leftTrimmed(s.fileCounts)});
+}
+
+void Tnahraz::itemStarts(const ReplaceOptions& o, int item, const QString& path) {
+    // The item's line in the log and the progress.
+    if (o.files.size() < kFewFiles) {
+        if (menit_znaky) {
+            if (item == 1)
+                logSame(printable(path) + QStringLiteral(" ..."), true);
+            logSame(QStringLiteral(" ") + textZ, false);
+        } else {
+            logSame(printable(path) + (fronta ? QStringLiteral(" (fronta %1)").arg(item) : QString()) +
+                        QStringLiteral(" ..."),
+                    true);
+        }
+    } else if (x_ == 1 && item == 1 && !m_skipNoteWritten) {
+        m_skipNoteWritten = true;
+        log(QStringLiteral(" ... výpis souborů přeskočen ..."), QStringLiteral(" ... file dump skipped ..."), true);
+    }
+    if (x_ != m_progressFile || x_ - nenalezenych != m_progressFound) {
+        m_progressFile = x_;
+        m_progressFound = x_ - nenalezenych;
+        m_host.progress(x_, foundIn + QString::number(m_progressFound));
+    }
 }
 
 void Tnahraz::itemLoop(const QString& path, qint64& fileTotal, FileBytes* part, const ReplaceOptions* partOptions) {
@@ -525,26 +565,7 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal, FileBytes* part, 
         }
         s.special = special;
 
-        // The item's line in the log and the progress.
-        if (fewFiles) {
-            if (menit_znaky) {
-                if (fronta_curr == 1)
-                    logSame(printable(path) + QStringLiteral(" ..."), true);
-                logSame(QStringLiteral(" ") + textZ, false);
-            } else {
-                logSame(printable(path) + (fronta ? QStringLiteral(" (fronta %1)").arg(fronta_curr) : QString()) +
-                            QStringLiteral(" ..."),
-                        true);
-            }
-        } else if (x_ == 1 && fronta_curr == 1 && !m_skipNoteWritten) {
-            m_skipNoteWritten = true;
-            log(QStringLiteral(" ... výpis souborů přeskočen ..."), QStringLiteral(" ... file dump skipped ..."), true);
-        }
-        if (x_ != m_progressFile || x_ - nenalezenych != m_progressFound) {
-            m_progressFile = x_;
-            m_progressFound = x_ - nenalezenych;
-            m_host.progress(x_, foundIn + QString::number(m_progressFound));
-        }
+        itemStarts(o, fronta_curr, path);
 
         ContentReplacer* replacer = m_textReplacer.get();
         if (fronta || menit_znaky || !replacer)
@@ -584,6 +605,129 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal, FileBytes* part, 
         context.writeChangedFile();
         streamed.writeChangedFile(context);
     }
+}
+
+std::unique_ptr<FilePipeline> Tnahraz::startPipeline() {
+    const int threads = m_prepareThreads >= 0 ? m_prepareThreads : FilePipeline::defaultThreads();
+    const ReplaceOptions& o = m_options;
+    // Few files are logged one by one, and questions and special definitions need the window
+    // (or the whole text) in turn: those runs go file by file.
+    if (threads == 0 || o.files.size() < kFewFiles || m_state.askActive || m_crToCrLf)
+        return nullptr;
+    auto setup = std::make_shared<PrepareSetup>();
+    if (fronta) {
+        const int count = m_host.queueItemCount();
+        for (int n = 0; n < count; ++n) {
+            setup->rows.append(m_host.queueItem(n));
+            if (setup->rows.last().special.kind != 0)
+                return nullptr;
+        }
+    } else if (!menit_znaky && m_textSpecial.kind != 0) {
+        return nullptr;
+    }
+    setup->options = o;
+    setup->state = m_state;
+    setup->state.backupFile = nullptr;
+    setup->state.changeSink = nullptr;
+    setup->flags = m_flags;
+    setup->queue = fronta;
+    setup->characters = menit_znaky;
+    setup->find = textZ;
+    setup->replace = textDo;
+    setup->mustNotFollow = nesminasledovat;
+    setup->largeFile = StreamedReplace::threshold();
+    setup->prefilter = m_prefilterOn;
+    // A path met again reads what the run wrote before: the run takes it in its turn.
+    QSet<QString> seen;
+    setup->byRun.reserve(o.files.size());
+    for (const QString& path : o.files) {
+        const qsizetype before = seen.size();
+        seen.insert(path);
+        setup->byRun.append(seen.size() == before);
+    }
+    m_prepareSetup = setup;
+    auto pipeline = std::make_unique<FilePipeline>(setup, threads, m_prepareBudget);
+    pipeline->start(x_);
+    return pipeline;
+}
+
+bool Tnahraz::queueAsPrepared() {
+    const QList<QueueItem>& rows = m_prepareSetup->rows;
+    if (m_host.queueItemCount() != rows.size())
+        return false;
+    for (int n = 0; n < rows.size(); ++n) {
+        const QueueItem item = m_host.queueItem(n);
+        if (!QueuePrefilter::sameRow(item, rows.at(n)) || item.replace != rows.at(n).replace)
+            return false;
+    }
+    return true;
+}
+
+bool Tnahraz::commitPrepared(const QString& path, PreparedFile& prepared) {
+    RunState& s = m_state;
+    // The file changed since it was read: it is read again.
+    FileStamp now;
+    if (!FileStamp::of(path, &now) || !(now == prepared.stamp))
+        return false;
+    s.encodingIn.clear();
+    s.encodingOut.clear();
+    s.fileStatus.clear();
+    s.fileCounts.clear();
+    kolikrat_fronta = 0;
+    fronta_curr = 0;
+    s.fileBackedUp = false;
+    s.backupRecord = -1;
+    s.fileFailed = false;
+    m_keptTime.reset();
+    if (m_options.keepTime)
+        m_keptTime = now.modified;
+
+    RunContext context{m_options, s, m_host};
+    context.flags = m_flags;
+    context.path = path;
+    context.batch = &m_batch;
+    context.batchTag = x_ + 1;
+    context.keptTime = m_keptTime;
+    // The first item's start (the progress) comes before anything else the file reports, and
+    // making it twice changes nothing: the checks below may still hand the file back.
+    qsizetype next = 0;
+    if (!prepared.events.isEmpty() && prepared.events.first().item > 0)
+        itemStarts(m_options, prepared.events.at(next++).item, path);
+    // The queue was edited during the run: this file is processed with the rows as they are now,
+    // and the files after it are prepared again from them.
+    if (fronta && !queueAsPrepared()) {
+        m_pipeline.reset();
+        m_restartPipeline = true;
+        return false;
+    }
+    if (prepared.textPathReached && s.backupMode == 1 && s.backupFile && s.backupFile->isOpen())
+        s.backupFile->prepareForTextFile();
+    // A backup that fails now is made again the usual way, with its question.
+    if (prepared.backupWanted && !context.backupQuietly(prepared.original))
+        return false;
+
+    for (; next < prepared.events.size(); ++next) {
+        const PreparedFile::Event& event = prepared.events.at(next);
+        if (event.item > 0)
+            itemStarts(m_options, event.item, path);
+        else
+            m_host.log(event.text, event.newLine);
+    }
+    s.fileStatus = prepared.fileStatus;
+    s.fileCounts = prepared.fileCounts;
+    s.encodingIn = prepared.encodingIn;
+    s.encodingOut = prepared.encodingOut;
+    s.readTag = prepared.readTag;
+    s.itemHits = prepared.itemHits;
+    fronta_curr = prepared.items;
+    kolikrat_fronta = prepared.total;
+    textZ = prepared.lastFind;
+    textDo = prepared.lastReplace;
+    context.file = std::move(prepared.file);
+    context.writeChangedFile();
+    finishFile(path, prepared.total);
+    ++preparedFiles;
+    return true;
 }
 
 void Tnahraz::finish(bool abandoned) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ContentReplacer.h"
+#include "engine/FilePipeline.h"
 #include "engine/QueuePrefilter.h"
 #include "engine/ReplaceTypes.h"
 #include "engine/RunContext.h"
@@ -47,6 +48,12 @@ public:
         m_state.changeSink = std::move(sink);
     }
 
+    // How many threads work out files ahead of the run (0: none, every file in turn); the
+    // default is FilePipeline::defaultThreads(). Set before the start.
+    void setPrepareThreads(int threads) { m_prepareThreads = threads; }
+    // How many bytes of prepared content may wait for the run (256 MB unless set).
+    void setPrepareBudget(qint64 bytes) { m_prepareBudget = bytes; }
+
     bool PauseRequested() const { return FPauseRequested.load(); }
     void setPauseRequested(bool on) { FPauseRequested.store(on); }
 
@@ -62,6 +69,7 @@ public:
     QString foundIn;
     bool fronta = false;
     bool menit_znaky = false;
+    int preparedFiles = 0; // files taken as the threads ahead prepared them
 
 protected:
     void run() override;
@@ -72,6 +80,15 @@ private:
     bool prepare();         // false: the run was given up before the first file
     void fileLoop();
     void processFile(const QString& path);
+    // The file's row, status and counters once its items are done.
+    void finishFile(const QString& path, qint64 fileTotal);
+    // Item `item` of the file in hand starts: its log line (few files) and the progress.
+    void itemStarts(const ReplaceOptions& o, int item, const QString& path);
+    // Files worked out ahead on other threads: the pipeline when this run can use one, and the
+    // commit of a prepared file (false: it is processed as usual instead).
+    std::unique_ptr<FilePipeline> startPipeline();
+    bool commitPrepared(const QString& path, PreparedFile& prepared);
+    bool queueAsPrepared();
     // part: an office document's part to run the items over instead of the file's content (its
     // changed bytes stay in it); partOptions: the options the part is read with.
     void itemLoop(const QString& path, qint64& fileTotal, FileBytes* part = nullptr,
@@ -106,6 +123,11 @@ private:
     QList<QPair<int, qint64>> m_itemCounts; // (item, hits) of the last itemLoop
     QSet<int> m_officeRows;                 // rows of office documents waiting in the batch
     std::unique_ptr<office::OfficeAutomationRun> m_automation; // DOC and XLS, started when needed
+    int m_prepareThreads = -1;
+    qint64 m_prepareBudget = 256LL * 1024 * 1024;
+    std::unique_ptr<FilePipeline> m_pipeline;
+    bool m_restartPipeline = false; // the queue changed: prepare the files ahead again
+    std::shared_ptr<const PrepareSetup> m_prepareSetup;
 
     // Per item of the queue or the character changer: its replacer, kept while its texts stay.
     struct ItemReplacer {

@@ -9,7 +9,34 @@ namespace quorvex::ui {
 
 TGuiRunHost::TGuiRunHost(Window window, QObject* parent) : QObject(parent), m_window(std::move(window)) {}
 
-void TGuiRunHost::post(std::function<void()> call) { postToWindow(this, &m_detached, std::move(call)); }
+void TGuiRunHost::post(std::function<void()> call) {
+    if (QThread::currentThread() == thread()) {
+        drain(); // whatever the run reported before comes first
+        if (!m_detached) call();
+        return;
+    }
+    bool first = false;
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        first = m_pending.empty();
+        m_pending.push_back(std::move(call));
+    }
+    if (first)
+        postToWindow(this, &m_detached, [this] { drain(); });
+}
+
+void TGuiRunHost::drain() {
+    std::vector<std::function<void()>> calls;
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        calls.swap(m_pending);
+    }
+    for (const std::function<void()>& call : calls) {
+        if (m_detached)
+            return;
+        call();
+    }
+}
 
 template <typename R>
 R TGuiRunHost::answer(const std::function<R()>& call) {

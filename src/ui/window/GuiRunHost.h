@@ -3,17 +3,20 @@
 #include "engine/LiveQueue.h"
 #include "engine/RunHost.h"
 
+#include <QMutex>
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quorvex::ui {
 
 // The window's side of a replacement run. The run calls it from its worker thread; every call is
 // carried over to the window thread. Reports (log, progress, rows, the end) are queued in order
 // and do not hold the worker; what needs an answer (questions, the special parameters, the stop
-// command) holds the worker until the window has answered. The queue rows are read straight from
+// command) holds the worker until the window has answered. Reports wait in one list and reach the
+// window together, at its next turn: one event per batch, not per row. The queue rows are read straight from
 // the queue the window keeps, which is safe from any thread, so a run of many rows over many
 // files does not wait on the window for each row.
 class TGuiRunHost : public QObject, public engine::ReplaceRunHost {
@@ -61,8 +64,12 @@ private:
     template <typename R>
     R answer(const std::function<R()>& call);
 
+    void drain();
+
     Window m_window;
     bool m_detached = false; // read and written on the window thread only
+    QMutex m_pendingMutex;
+    std::vector<std::function<void()>> m_pending; // reports not yet carried over, in order
 };
 
 } // namespace quorvex::ui
