@@ -110,4 +110,32 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+double runProgram(const QString& program, const QString& data, const QStringList& files, const QStringList& prefix) {
+    QDir().mkpath(data);
+    QByteArray list("\xEF\xBB\xBF");
+    for (const QString& f : files)
+        list += f.toUtf8() + "\r\n";
+    QFile saved(data + "/qxs.dat");
+    saved.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    saved.write(list);
+    saved.close();
+    QFile cfg(data + "/qx.cfg");
+    cfg.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    cfg.write("zalohuj=FALSE\r\n"); // the peers keep no backup either
+    cfg.close();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    QStringList arguments = prefix;
+    arguments << program << "-cfgpath:" + data << "-loadfiles" << "-replace:jehla"
+              << QString::fromUtf8("-replacewith:špendlík") << "-runreplace" << "-close";
+    QElapsedTimer t;
+    t.start();
+    process.start(arguments.takeFirst(), arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0)
+        std::fprintf(stderr, "the program did not end cleanly (exit code %d)\n", process.exitCode());
+    return t.nsecsElapsed() / 1e9;
+}
+
 } // namespace quorvex::bench

@@ -23,5 +23,10 @@ void freshCopy(const QString& master, const QString& work);
 // Seconds a shell command takes.
 double runShell(const QString& command);
 double median(std::vector<double> v);
+// Seconds the whole program takes to replace "jehla" with "špendlík" in `files`, driven from its
+// command line (offscreen, no backup) with its data folder in `data`; `prefix` runs in front of
+// it (e.g. "taskset -c 0").
+double runProgram(const QString& program, const QString& data, const QStringList& files,
+                  const QStringList& prefix = {});
 
 } // namespace quorvex::bench

@@ -46,31 +46,6 @@ double runQuorvex(const ReplaceOptions& o, bool wholeLineWithBreak) {
     return t.nsecsElapsed() / 1e9;
 }
 
-// The whole program driven from its command line over the files of the saved list.
-double runProgram(const QString& data, const QStringList& files) {
-    QByteArray list("\xEF\xBB\xBF");
-    for (const QString& f : files) list += f.toUtf8() + "\r\n";
-    QFile saved(data + "/qxs.dat");
-    saved.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    saved.write(list);
-    saved.close();
-    QFile cfg(data + "/qx.cfg");
-    cfg.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    cfg.write("zalohuj=FALSE\r\n"); // sed keeps no backup either
-    cfg.close();
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    program.start(QStringLiteral(QUORVEX_PROGRAM), {"-cfgpath:" + data, "-loadfiles", "-replace:jehla",
-                                                    QString::fromUtf8("-replacewith:špendlík"), "-runreplace", "-close"});
-    if (!program.waitForFinished(600000) || program.exitCode() != 0)
-        std::fprintf(stderr, "the program did not end cleanly (exit code %d)\n", program.exitCode());
-    return t.nsecsElapsed() / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +105,7 @@ int main(int argc, char** argv) {
                 o.special = {m.kind, static_cast<int>(o.findText.indexOf(QChar(0xBB))) + 1};
                 o.replaceText = m.wholeLineWithBreak ? QString() : o.replaceText;
             }
-            ours.push_back(m.program ? runProgram(base + "/data", o.files) : runQuorvex(o, m.wholeLineWithBreak));
+            ours.push_back(m.program ? runProgram(QStringLiteral(QUORVEX_PROGRAM), base + "/data", o.files) : runQuorvex(o, m.wholeLineWithBreak));
 
             freshCopy(master, work);
             theirs.push_back(runShell(QStringLiteral("cd '%1' && find . -type f -print0 | xargs -0 %2 >/dev/null")

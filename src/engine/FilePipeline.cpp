@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <pthread.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace quorvex::engine {
@@ -33,7 +35,14 @@ bool FileStamp::operator==(const FileStamp& other) const {
            changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
+PreparedFile::~PreparedFile() {
+    if (heldOpen >= 0)
+        ::close(heldOpen);
+}
+
 namespace {
+
+constexpr int kMostHeldOpen = 256;
 
 // Keeps the log calls of a file worked out ahead, for the run to make later.
 class CapturingHost : public ReplaceRunHost {
@@ -60,7 +69,7 @@ public:
         }
     }
 
-    std::unique_ptr<PreparedFile> prepare(int index, const std::atomic<bool>& stop);
+    std::unique_ptr<PreparedFile> prepare(int index, const std::atomic<bool>& stop, std::atomic<int>& heldOpen);
 
 private:
     ContentReplacer& replacer(int item, const QString& from, const QString& to) {
@@ -85,7 +94,8 @@ std::unique_ptr<PreparedFile> byRun() {
 
 // The same steps as the run's item loop for a plain file, in the same order, with the log calls
 // kept and the backup only noted.
-std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<bool>& stop) {
+std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<bool>& stop,
+                                                std::atomic<int>& heldOpen) {
     const PrepareSetup& setup = m_setup;
     const ReplaceOptions& o = setup.options;
     const QString& path = o.files.at(index);
@@ -146,7 +156,7 @@ std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<boo
         context.textDo = out->lastReplace;
         context.nesminasledovat = setup.mustNotFollow;
         if (!loaded) {
-            loadFileBytes(path, context.file);
+            loadFileBytes(path, context.file, &out->heldOpen);
             loaded = true;
         }
         if (o.inputChoice == InputAutoDetect) {
@@ -192,7 +202,13 @@ std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<boo
     if (context.file.changed) {
         out->file = std::move(context.file);
         out->bytesHeld = out->file.bytes.size() + (out->backupWanted ? out->original.size() : 0);
+        if (out->heldOpen >= 0 && heldOpen.fetch_add(1) >= kMostHeldOpen) {
+            heldOpen.fetch_sub(1);
+            ::close(std::exchange(out->heldOpen, -1));
+        }
     } else {
+        if (out->heldOpen >= 0)
+            ::close(std::exchange(out->heldOpen, -1));
         out->original = QByteArray();
         out->backupWanted = false;
     }
@@ -206,7 +222,19 @@ FilePipeline::FilePipeline(std::shared_ptr<const PrepareSetup> setup, int thread
     m_done.resize(static_cast<std::size_t>(m_setup->options.files.size()));
 }
 
-FilePipeline::~FilePipeline() { stop(); }
+FilePipeline::~FilePipeline() {
+    stop();
+    for (int fd : std::as_const(m_toClose))
+        ::close(fd);
+}
+
+void FilePipeline::closeLater(QList<int> descriptors) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_toClose += descriptors;
+    }
+    m_room.notify_one();
+}
 
 int FilePipeline::defaultThreads() {
     bool ok = false;
@@ -235,21 +263,33 @@ void FilePipeline::stop() {
 }
 
 void FilePipeline::work() {
+    ::pthread_setname_np(::pthread_self(), "qx-prepare");
     Preparer preparer(*m_setup);
     const int count = static_cast<int>(m_done.size());
     for (;;) {
         int index = 0;
+        QList<int> toClose;
         {
             std::unique_lock lock(m_mutex);
             // The file the run waits for goes ahead whatever waits already.
-            m_room.wait(lock, [&] { return m_stop || m_next >= count || m_held < m_budget || m_next == m_waited; });
-            if (m_stop || m_next >= count)
+            m_room.wait(lock, [&] {
+                return m_stop || !m_toClose.isEmpty() || m_next >= count || m_held < m_budget || m_next == m_waited;
+            });
+            toClose.swap(m_toClose);
+            if (toClose.isEmpty() && (m_stop || m_next >= count))
                 return;
-            index = m_next++;
+            if (!m_stop && m_next < count && (m_held < m_budget || m_next == m_waited))
+                index = m_next++;
+            else
+                index = -1;
         }
+        for (int fd : std::as_const(toClose))
+            ::close(fd);
+        if (index < 0)
+            continue;
         std::unique_ptr<PreparedFile> prepared;
         try {
-            prepared = preparer.prepare(index, m_stop);
+            prepared = preparer.prepare(index, m_stop, m_heldOpen);
         } catch (...) {
             prepared = byRun(); // the run meets the same trouble itself and reports it
         }
@@ -270,6 +310,8 @@ std::unique_ptr<PreparedFile> FilePipeline::take(int i) {
     m_ready.wait(lock, [&] { return slot != nullptr; });
     std::unique_ptr<PreparedFile> prepared = std::move(slot);
     m_held -= prepared->bytesHeld;
+    if (prepared->heldOpen >= 0)
+        m_heldOpen.fetch_sub(1);
     m_waited = i + 1;
     lock.unlock();
     m_room.notify_all();

@@ -54,6 +54,15 @@ struct PreparedFile {
     int items = 0;
     QString lastFind, lastReplace; // the texts of the last item
     qint64 bytesHeld = 0;
+    // A changed file's descriptor, kept open from its reading: once the new content is renamed
+    // over it, the old file is released when this is closed, and that work (the kernel frees its
+    // pages and blocks) is left to a worker instead of the run. -1: none.
+    int heldOpen = -1;
+
+    PreparedFile() = default;
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+    ~PreparedFile();
 };
 
 // What every worker needs to work out a file as the run would: read once at the start, never
@@ -92,6 +101,8 @@ public:
     std::unique_ptr<PreparedFile> take(int i);
     // The workers stop; what they prepared is dropped.
     void stop();
+    // Descriptors (PreparedFile::heldOpen) whose files were replaced: a worker closes them.
+    void closeLater(QList<int> descriptors);
 
     // The setting for how many workers a run uses: QUORVEX_RUN_THREADS, else one per core.
     static int defaultThreads();
@@ -111,6 +122,8 @@ private:
     int m_waited = 0;  // the file the run takes next
     qint64 m_held = 0; // bytes of prepared files waiting
     std::atomic<bool> m_stop{false};
+    QList<int> m_toClose;
+    std::atomic<int> m_heldOpen{0}; // descriptors kept open by files waiting for the run, bounded
 };
 
 } // namespace quorvex::engine

@@ -110,7 +110,9 @@ void FileBytes::bumpGeneration() {
     generation = ++last;
 }
 
-void loadFileBytes(const QString& path, FileBytes& into) {
+void loadFileBytes(const QString& path, FileBytes& into, int* keepOpen) {
+    if (keepOpen)
+        *keepOpen = -1;
     into.bumpGeneration();
     into.readable = false;
     into.writable = false;
@@ -165,7 +167,10 @@ void loadFileBytes(const QString& path, FileBytes& into) {
             break;
         size += got;
     }
-    ::close(fd);
+    if (keepOpen)
+        *keepOpen = fd;
+    else
+        ::close(fd);
     into.bytes.resize(size);
     into.readable = true;
 }

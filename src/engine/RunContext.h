@@ -34,8 +34,9 @@ struct FileBytes {
     void bumpGeneration();
 };
 
-// Reads `path` into `into` (whose buffer is reused).
-void loadFileBytes(const QString& path, FileBytes& into);
+// Reads `path` into `into` (whose buffer is reused). With `keepOpen`, the descriptor it was read
+// through stays open and is handed back there (-1 when the file could not be read).
+void loadFileBytes(const QString& path, FileBytes& into, int* keepOpen = nullptr);
 
 // Before `path` gets `newContent`: once the file's backup record (if this run keeps one for it) is
 // safe, the write tells the backup index that the file is about to change.

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace quorvex::engine {
@@ -134,6 +135,17 @@ void Tnahraz::flushChanges() {
     if (m_backup && m_backup->isOpen())
         beforeRenames = [this] { return m_backup->sync(); };
     const QList<platform::ReplaceBatch::Failure> failures = m_batch.commit(beforeRenames);
+    // The replaced files are released by whoever closes their last descriptor: a worker, when
+    // there are workers.
+    if (!m_heldOpen.isEmpty()) {
+        if (m_pipeline) {
+            m_pipeline->closeLater(std::move(m_heldOpen));
+        } else {
+            for (int fd : std::as_const(m_heldOpen))
+                ::close(fd);
+        }
+        m_heldOpen.clear();
+    }
     for (const platform::ReplaceBatch::Failure& failure : failures) {
         for (auto& [row, values] : m_pendingRows) {
             if (row != failure.tag)
@@ -725,6 +737,8 @@ bool Tnahraz::commitPrepared(const QString& path, PreparedFile& prepared) {
     textDo = prepared.lastReplace;
     context.file = std::move(prepared.file);
     context.writeChangedFile();
+    if (prepared.heldOpen >= 0)
+        m_heldOpen.append(std::exchange(prepared.heldOpen, -1));
     finishFile(path, prepared.total);
     ++preparedFiles;
     return true;

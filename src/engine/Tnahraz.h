@@ -127,6 +127,7 @@ private:
     qint64 m_prepareBudget = 256LL * 1024 * 1024;
     std::unique_ptr<FilePipeline> m_pipeline;
     bool m_restartPipeline = false; // the queue changed: prepare the files ahead again
+    QList<int> m_heldOpen; // prepared files' old descriptors, closed once the batch is on disk
     std::shared_ptr<const PrepareSetup> m_prepareSetup;
 
     // Per item of the queue or the character changer: its replacer, kept while its texts stay.
