@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 namespace quorvex::ui {
 
@@ -58,7 +59,30 @@ void TGuiRunHost::log(const LocalText& text, bool newLine) {
 }
 
 void TGuiRunHost::progress(int filesDone, const QString& foundInText) {
-    if (m_window.progress) post([this, filesDone, foundInText] { m_window.progress(filesDone, foundInText); });
+    if (m_window.progress) post([this, filesDone, foundInText] { showProgress(filesDone, foundInText); });
+}
+
+void TGuiRunHost::showProgress(int filesDone, const QString& foundInText) {
+    constexpr qint64 kEveryMs = 40;
+    m_progressFiles = filesDone;
+    m_progressText = foundInText;
+    m_progressWaiting = true;
+    if (!m_progressShown.isValid() || m_progressShown.elapsed() >= kEveryMs) {
+        applyProgress();
+    } else if (!m_progressTimer) {
+        m_progressTimer = true;
+        QTimer::singleShot(kEveryMs - m_progressShown.elapsed(), this, [this] {
+            m_progressTimer = false;
+            if (!m_detached) applyProgress();
+        });
+    }
+}
+
+void TGuiRunHost::applyProgress() {
+    if (!m_progressWaiting) return;
+    m_progressWaiting = false;
+    m_progressShown.start();
+    m_window.progress(m_progressFiles, m_progressText);
 }
 
 void TGuiRunHost::resultRow(int row, const engine::ResultRow& values) {
@@ -106,7 +130,11 @@ void TGuiRunHost::stopCommand() {
 }
 
 void TGuiRunHost::runEnded(const engine::RunSummary& summary) {
-    if (m_window.runEnded) post([this, summary] { m_window.runEnded(summary); });
+    if (m_window.runEnded)
+        post([this, summary] {
+            applyProgress(); // the last step shows before the end
+            m_window.runEnded(summary);
+        });
 }
 
 } // namespace quorvex::ui

@@ -3,6 +3,7 @@
 #include "engine/LiveQueue.h"
 #include "engine/RunHost.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 
@@ -16,7 +17,8 @@ namespace quorvex::ui {
 // carried over to the window thread. Reports (log, progress, rows, the end) are queued in order
 // and do not hold the worker; what needs an answer (questions, the special parameters, the stop
 // command) holds the worker until the window has answered. Reports wait in one list and reach the
-// window together, at its next turn: one event per batch, not per row. The queue rows are read straight from
+// window together, at its next turn: one event per batch, not per row. The progress is shown at
+// most every 40 ms (the bar repaints itself at once on every step), and always before the end. The queue rows are read straight from
 // the queue the window keeps, which is safe from any thread, so a run of many rows over many
 // files does not wait on the window for each row.
 class TGuiRunHost : public QObject, public engine::ReplaceRunHost {
@@ -65,11 +67,19 @@ private:
     R answer(const std::function<R()>& call);
 
     void drain();
+    void showProgress(int filesDone, const QString& foundInText); // window thread
+    void applyProgress();
 
     Window m_window;
     bool m_detached = false; // read and written on the window thread only
     QMutex m_pendingMutex;
     std::vector<std::function<void()>> m_pending; // reports not yet carried over, in order
+    // The progress the window has not shown yet (window thread only).
+    bool m_progressWaiting = false;
+    bool m_progressTimer = false;
+    int m_progressFiles = 0;
+    QString m_progressText;
+    QElapsedTimer m_progressShown;
 };
 
 } // namespace quorvex::ui
