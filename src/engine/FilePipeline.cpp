@@ -202,6 +202,13 @@ std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<boo
     if (context.file.changed) {
         out->file = std::move(context.file);
         out->bytesHeld = out->file.bytes.size() + (out->backupWanted ? out->original.size() : 0);
+        if (setup.writeAhead) {
+            platform::WriteOptions write;
+            write.expected = out->file.identity;
+            if (o.keepTime)
+                write.modificationTime = out->stamp.modified;
+            platform::prepareReplacement(path, out->file.bytes, write, &out->writtenAhead);
+        }
         if (out->heldOpen >= 0 && heldOpen.fetch_add(1) >= kMostHeldOpen) {
             heldOpen.fetch_sub(1);
             ::close(std::exchange(out->heldOpen, -1));

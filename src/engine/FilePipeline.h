@@ -58,6 +58,8 @@ struct PreparedFile {
     // over it, the old file is released when this is closed, and that work (the kernel frees its
     // pages and blocks) is left to a worker instead of the run. -1: none.
     int heldOpen = -1;
+    // The new content already in its temporary file beside the file (when the setup allows).
+    platform::PreparedReplacement writtenAhead;
 
     PreparedFile() = default;
     PreparedFile(const PreparedFile&) = delete;
@@ -79,6 +81,7 @@ struct PrepareSetup {
     QList<bool> byRun;      // per file of the list: leave it to the run (a path seen before)
     qint64 largeFile = 0;   // files above this size are left to the run
     bool prefilter = true;  // queue runs: skip rows whose find text a file does not hold
+    bool writeAhead = true; // the new content goes to its temporary file at once
 };
 
 // Files of a replacement run worked out ahead on several threads. Each worker takes the next

@@ -29,7 +29,10 @@ void RunContext::writeChangedFile() {
     write.modificationTime = keptTime;
     markBackupBeforeWrite(state, path, file.bytes, batch, write);
     platform::WriteFailure failure;
-    if (batch) {
+    if (batch && writtenAhead && writtenAhead->ready()) {
+        if (batch->add(std::move(*writtenAhead), write, batchTag, &failure) != platform::ReplaceBatch::Added::Failed)
+            return;
+    } else if (batch) {
         if (batch->add(path, file.bytes, write, batchTag, &failure) != platform::ReplaceBatch::Added::Failed)
             return;
     } else if (platform::replaceFileContent(path, file.bytes, write, &failure)) {

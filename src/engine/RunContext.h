@@ -67,6 +67,9 @@ struct RunContext {
     QueuePrefilter* prefilter = nullptr;
     int prefilterRow = -1;
     bool backupPrepared = false; // the common backup file was made ready for this file
+    // The new content already in its temporary file (written ahead on another thread), if any:
+    // the write hands it to the batch instead of writing it again.
+    platform::PreparedReplacement* writtenAhead = nullptr;
 
     QString tr(const char* cs, const char* en) const {
         return state.czech ? QString::fromUtf8(cs) : QString::fromUtf8(en);

@@ -649,6 +649,7 @@ std::unique_ptr<FilePipeline> Tnahraz::startPipeline() {
     setup->mustNotFollow = nesminasledovat;
     setup->largeFile = StreamedReplace::threshold();
     setup->prefilter = m_prefilterOn;
+    setup->writeAhead = !m_state.changeSink; // a preview writes nothing
     // A path met again reads what the run wrote before: the run takes it in its turn.
     QSet<QString> seen;
     setup->byRun.reserve(o.files.size());
@@ -736,6 +737,7 @@ bool Tnahraz::commitPrepared(const QString& path, PreparedFile& prepared) {
     textZ = prepared.lastFind;
     textDo = prepared.lastReplace;
     context.file = std::move(prepared.file);
+    context.writtenAhead = &prepared.writtenAhead;
     context.writeChangedFile();
     if (prepared.heldOpen >= 0)
         m_heldOpen.append(std::exchange(prepared.heldOpen, -1));

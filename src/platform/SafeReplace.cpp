@@ -439,6 +439,60 @@ ReplaceBatch::Added ReplaceBatch::add(const QString& path, QByteArrayView conten
     return Added::Queued;
 }
 
+PreparedReplacement::~PreparedReplacement() {
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+}
+
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept {
+    if (this != &other) {
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+        m_path = std::move(other.m_path);
+        m_canonical = std::move(other.m_canonical);
+        m_target = std::move(other.m_target);
+        m_temporary = std::exchange(other.m_temporary, QByteArray());
+        m_identity = other.m_identity;
+        m_existed = other.m_existed;
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+bool prepareReplacement(const QString& path, QByteArrayView content, const WriteOptions& options,
+                        PreparedReplacement* out) {
+    BytesSource source(content);
+    Target target;
+    WriteFailure failure;
+    if (!resolveTarget(path, options, &target, &failure) || (target.existed && target.before.st_nlink > 1))
+        return false;
+    QByteArray temporary;
+    if (writeTemporary(target, source, options, false, &temporary, &failure) != Temporary::Written)
+        return false;
+    PreparedReplacement prepared;
+    prepared.m_path = path;
+    prepared.m_canonical = QFileInfo(path).canonicalFilePath();
+    prepared.m_target = target.path;
+    prepared.m_temporary = temporary;
+    prepared.m_identity = {target.before.st_dev, target.before.st_ino};
+    prepared.m_existed = target.existed;
+    prepared.m_size = content.size();
+    *out = std::move(prepared);
+    return true;
+}
+
+ReplaceBatch::Added ReplaceBatch::add(PreparedReplacement&& prepared, const WriteOptions& options, int tag,
+                                      WriteFailure* failure) {
+    const QByteArray temporary = std::exchange(prepared.m_temporary, QByteArray());
+    if (temporaryFault(temporary, failure))
+        return Added::Failed;
+    m_pending.append({prepared.m_path, prepared.m_target, temporary, prepared.m_identity, prepared.m_existed,
+                      options.beforeCommit, tag});
+    m_files.insert(prepared.m_canonical);
+    m_bytes += prepared.m_size;
+    return Added::Queued;
+}
+
 bool ReplaceBatch::holds(const QString& path) const {
     if (m_files.isEmpty())
         return false;

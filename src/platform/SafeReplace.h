@@ -72,6 +72,38 @@ bool replaceFileContent(const QString& path, QByteArrayView content, const Write
 bool replaceFileFromDevice(const QString& path, QIODevice& source, qint64 length, const WriteOptions& options,
                            WriteFailure* failure);
 
+// A file's new content written to its temporary file ahead of the batch that commits it, on
+// whatever thread works it out. The temporary is removed when this goes away unless a batch took
+// it. Move-only.
+class PreparedReplacement {
+public:
+    PreparedReplacement() = default;
+    ~PreparedReplacement();
+    PreparedReplacement(PreparedReplacement&& other) noexcept { *this = std::move(other); }
+    PreparedReplacement& operator=(PreparedReplacement&& other) noexcept;
+    PreparedReplacement(const PreparedReplacement&) = delete;
+    PreparedReplacement& operator=(const PreparedReplacement&) = delete;
+
+    bool ready() const { return !m_temporary.isEmpty(); }
+
+private:
+    friend class ReplaceBatch;
+    friend bool prepareReplacement(const QString&, QByteArrayView, const WriteOptions&, PreparedReplacement*);
+    QString m_path;
+    QString m_canonical;
+    QByteArray m_target;
+    QByteArray m_temporary;
+    FileIdentity m_identity;
+    bool m_existed = false;
+    qint64 m_size = 0;
+};
+
+// Writes `content` to the temporary file that ReplaceBatch::add would write, with the same checks.
+// False when it cannot (the file must be written in place, or something failed): the batch's add
+// then does the write the usual way and reports.
+bool prepareReplacement(const QString& path, QByteArrayView content, const WriteOptions& options,
+                        PreparedReplacement* out);
+
 // The same replacement for many files, with one flush to disk per file system for all of them
 // instead of one per file: each new content is written next to its file at once, and commit()
 // flushes them together and renames each over its file. Until then every file keeps its old
@@ -93,6 +125,9 @@ public:
               WriteFailure* failure);
     Added add(const QString& path, QByteArrayView content, const timespec* modificationTime, int tag,
               QString* errorText = nullptr);
+    // Queues a temporary written ahead (ready()); the batch owns it from now on. Only
+    // options.beforeCommit is used: the rest was applied when it was written.
+    Added add(PreparedReplacement&& prepared, const WriteOptions& options, int tag, WriteFailure* failure);
 
     struct Failure {
         int tag = 0;
