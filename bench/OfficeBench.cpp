@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace quorvex;
 using namespace quorvex::engine;
 
@@ -97,7 +99,16 @@ QStringList freshCopy(const QString& master, const QString& work) {
     return files;
 }
 
-double timedRun(const QStringList& files, bool officeXml, int* found) {
+// The CPU time (user and system) of this process so far: on a shared machine the wall time of a
+// run swings with its neighbours' load, its CPU time much less.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double timedRun(const QStringList& files, bool officeXml, int* found, double* cpu) {
     ReplaceOptions o;
     o.findText = kNeedle;
     o.replaceText = QStringLiteral("Zorvex");
@@ -108,10 +119,12 @@ double timedRun(const QStringList& files, bool officeXml, int* found) {
     RecordingRunHost host;
     Tnahraz worker(o, host);
     QElapsedTimer t;
+    const double cpuBefore = cpuSeconds();
     t.start();
     worker.start();
     worker.wait();
     const double seconds = t.nsecsElapsed() / 1e9;
+    *cpu = cpuSeconds() - cpuBefore;
     *found = host.summary().filesLookedAt - host.summary().notFound;
     return seconds;
 }
@@ -156,16 +169,21 @@ int main(int argc, char** argv) {
 
     QDir().mkpath(root + "/data");
     platform::setDataFolder(root + "/data");
-    std::vector<double> docx, xml;
+    std::vector<double> docx, xml, docxCpu, xmlCpu;
     for (int r = 0; r < runs; ++r) {
         int found = 0;
-        docx.push_back(timedRun(freshCopy(corpus.docxMaster, root + "/docx-work"), true, &found));
-        std::printf("run %d: DOCX %.3f s (%d with hits)", r + 1, docx.back(), found);
-        xml.push_back(timedRun(freshCopy(corpus.xmlMaster, root + "/xml-work"), false, &found));
-        std::printf(", plain XML %.3f s (%d with hits)\n", xml.back(), found);
+        double cpu = 0;
+        docx.push_back(timedRun(freshCopy(corpus.docxMaster, root + "/docx-work"), true, &found, &cpu));
+        docxCpu.push_back(cpu);
+        std::printf("run %d: DOCX %.3f s, CPU %.3f s (%d with hits)", r + 1, docx.back(), cpu, found);
+        xml.push_back(timedRun(freshCopy(corpus.xmlMaster, root + "/xml-work"), false, &found, &cpu));
+        xmlCpu.push_back(cpu);
+        std::printf(", plain XML %.3f s, CPU %.3f s (%d with hits)\n", xml.back(), cpu, found);
         std::fflush(stdout);
     }
     const double d = median(docx), x = median(xml);
     std::printf("median: DOCX %.3f s, plain XML %.3f s, ratio %.2f\n", d, x, d / x);
+    const double dc = median(docxCpu), xc = median(xmlCpu);
+    std::printf("median CPU: DOCX %.3f s, plain XML %.3f s, ratio %.2f\n", dc, xc, dc / xc);
     return 0;
 }

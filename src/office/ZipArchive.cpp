@@ -27,6 +27,7 @@ void ZipArchive::close() {
     if (m_source)
         zip_source_free(m_source);
     m_source = nullptr;
+    m_layout.reset();
     m_replaced.clear();
     m_changed = false;
 }
@@ -57,6 +58,10 @@ bool ZipArchive::open(const QByteArray& bytes, QString* errorText) {
         return false;
     }
     zip_error_fini(&error);
+    // The plain layout is used only where it sees the very entries libzip does.
+    m_layout = ZipLayout::parse(m_bytes);
+    if (m_layout && m_layout->entries().size() != zip_get_num_entries(m_zip, 0))
+        m_layout.reset();
     return true;
 }
 
@@ -112,6 +117,8 @@ std::optional<QByteArray> ZipArchive::read(const QString& name, QString* errorTe
             *errorText = QStringLiteral("entry %1 too large").arg(name);
         return std::nullopt;
     }
+    if (m_layout && m_layout->canRead(static_cast<int>(index)))
+        return m_layout->read(static_cast<int>(index), errorText);
     zip_file_t* file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!file) {
         if (errorText)
@@ -192,6 +199,27 @@ bool ZipArchive::replace(const QString& name, const QByteArray& content, QString
 }
 
 std::optional<QByteArray> ZipArchive::commit(QString* errorText) {
+    if (m_zip && m_layout) {
+        QMap<int, QByteArray> contents;
+        bool found = true;
+        for (auto it = m_replaced.cbegin(); it != m_replaced.cend() && found; ++it) {
+            const zip_int64_t index = zip_name_locate(m_zip, it.key().toUtf8().constData(), 0);
+            found = index >= 0;
+            contents.insert(static_cast<int>(index), it.value());
+        }
+        // An entry that cannot be replaced here (another method, 64-bit sizes) or a failure
+        // leaves it to libzip.
+        if (found && m_layout->canRebuild(contents)) {
+            if (std::optional<QByteArray> bytes = m_layout->rebuild(contents, nullptr)) {
+                close();
+                return bytes;
+            }
+        }
+    }
+    return commitThroughLibzip(errorText);
+}
+
+std::optional<QByteArray> ZipArchive::commitThroughLibzip(QString* errorText) {
     // libzip writes a changed archive to a file of its own next to the one it opened (and
     // renames it over that): both live in a private folder, and the result comes back as bytes.
     auto fail = [&](const QString& why) -> std::optional<QByteArray> {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "office/ZipLayout.h"
+
 #include <optional>
 
 struct zip;
@@ -12,12 +14,13 @@ struct zip_source;
 
 namespace quorvex::office {
 
-// A ZIP archive held in memory, over libzip: the office documents' containers. Entries are
-// read by name and replaced; every entry not replaced keeps its compressed data, compression
-// method, position and time, because libzip copies unchanged entries as they are. The new
-// archive is built in memory too, so that the caller writes it to disk with the program's own
-// safe replacement (temporary file, rename, owner and mode kept); libzip itself writes only
-// inside a private temporary folder.
+// A ZIP archive held in memory: the office documents' containers. libzip opens and checks it;
+// entries are read by name and replaced. Every entry not replaced keeps its compressed data,
+// compression method, position and time. A plain archive (ZipLayout: what office suites write)
+// is read and rebuilt directly from its bytes; any other goes through libzip, which copies
+// unchanged entries as they are and writes only inside a private temporary folder. Either way
+// the new archive comes back as bytes, for the caller to write to disk with the program's own
+// safe replacement (temporary file, rename, owner and mode kept).
 class ZipArchive {
 public:
     ZipArchive() = default;
@@ -58,12 +61,18 @@ public:
     // The whole new archive with the replacements. The archive is closed afterwards.
     std::optional<QByteArray> commit(QString* errorText);
 
+    // Whether reading and the commit go straight over the archive's bytes (not through libzip).
+    bool isPlainLayout() const { return m_layout.has_value(); }
+
     void close();
 
 private:
+    std::optional<QByteArray> commitThroughLibzip(QString* errorText);
+
     QByteArray m_bytes;             // the archive libzip reads from
     zip_source* m_source = nullptr; // over m_bytes
     zip* m_zip = nullptr;
+    std::optional<ZipLayout> m_layout; // when the archive is a plain one
     QMap<QString, QByteArray> m_replaced; // entries' new contents, applied by the commit
     bool m_changed = false;
 };
