@@ -1,5 +1,7 @@
 #include "engine/TextMatcher.h"
 
+#include "core/ByteFind.h"
+
 #include <QChar>
 
 #include <cstring>
@@ -117,12 +119,11 @@ qsizetype findAllBytes(QByteArrayView haystack, QByteArrayView needle, std::vect
     const char* end = base + haystack.size();
     const size_t n = static_cast<size_t>(needle.size());
     while (static_cast<size_t>(end - p) >= n) {
-        const void* found = ::memmem(p, static_cast<size_t>(end - p), needle.data(), n);
+        const char* found = findBytes(p, static_cast<size_t>(end - p), needle.data(), n);
         if (!found)
             break;
-        const char* at = static_cast<const char*>(found);
-        hits.push_back(at - base);
-        p = at + n;
+        hits.push_back(found - base);
+        p = found + n;
     }
     return static_cast<qsizetype>(hits.size());
 }

@@ -2,6 +2,7 @@
 
 #include "encoding/TextEncoding.h"
 #include "encoding/Utf8Scan.h"
+#include "core/ByteFind.h"
 
 #include <QString>
 
@@ -136,8 +137,9 @@ qsizetype ByteOccurrenceSearch::find(const unsigned char* p, qsizetype size, qsi
     if (from > size - n) return -1;
     const auto* needle = reinterpret_cast<const unsigned char*>(m_needle.constData());
     if (!m_folded) {
-        const void* hit = memmem(p + from, size_t(size - from), needle, size_t(n));
-        return hit ? static_cast<const unsigned char*>(hit) - p : -1;
+        const char* base = reinterpret_cast<const char*>(p);
+        const char* hit = findBytes(base + from, size_t(size - from), m_needle.constData(), size_t(n));
+        return hit ? hit - base : -1;
     }
     const unsigned char first = needle[0];
     const unsigned char other = (first >= 'a' && first <= 'z') ? static_cast<unsigned char>(first - 32) : first;
