@@ -118,6 +118,9 @@ double timedRun(const QStringList& files, bool officeXml, int* found, double* cp
     o.files = files;
     RecordingRunHost host;
     Tnahraz worker(o, host);
+    // Office documents go file by file; the plain run would use every core. Both go file by file
+    // here (QUORVEX_BENCH_THREADS sets otherwise), so that the ratio shows what the ZIP path costs.
+    worker.setPrepareThreads(qEnvironmentVariableIntValue("QUORVEX_BENCH_THREADS"));
     QElapsedTimer t;
     const double cpuBefore = cpuSeconds();
     t.start();
