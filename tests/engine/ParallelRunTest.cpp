@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,11 +105,13 @@ QStringList writeFixture(const QString& folder) {
 
 // The backup's header line holds the time it was made, and the index (which repeats the header)
 // each file's device and inode, which are new with every fixture: those, and the index lines'
-// checks, are left out of the comparison.
+// checks, are left out of the comparison. The index lines are compared as a sorted list: where
+// a file's commit mark falls between the records depends on when its batch was flushed, which is
+// a matter of time in either way of running.
 QByteArray withoutTime(const QByteArray& backup) { return backup.mid(backup.indexOf('\n') + 1); }
 
 QByteArray withoutInodes(const QByteArray& index) {
-    QByteArray out;
+    QList<QByteArray> lines;
     for (const QByteArray& line : index.split('\n')) {
         QList<QByteArray> fields = line.split(' ');
         if (fields.size() > 1)
@@ -117,9 +120,10 @@ QByteArray withoutInodes(const QByteArray& index) {
             fields.remove(5, 2);
         if (fields.value(0) == "QXIDX" && fields.size() > 2)
             fields.remove(2);
-        out += fields.join(' ') + '\n';
+        lines.append(fields.join(' '));
     }
-    return out;
+    std::sort(lines.begin(), lines.end());
+    return lines.join('\n');
 }
 
 Outcome run(const ParallelCase& c, int threads, const QString& folder, const QString& data) {
