@@ -128,8 +128,7 @@ std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<boo
                       : setup.characters ? static_cast<int>(o.charactersFrom.size())
                                          : 1;
     bool loaded = false;
-    quint64 detectedGeneration = 0;
-    QString detectedTag;
+    DetectedEncoding detected;
     for (int n = 1; n <= items; ++n) {
         if (stop.load())
             return byRun();
@@ -159,14 +158,8 @@ std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<boo
             loadFileBytes(path, context.file, &out->heldOpen);
             loaded = true;
         }
-        if (o.inputChoice == InputAutoDetect) {
-            if (context.file.generation != detectedGeneration) {
-                detectedGeneration = context.file.generation;
-                detectedTag = runTagOf(context.file.readable ? detectEncodingNameOf(context.file.bytes)
-                                                             : EncodingName::NotFound);
-            }
-            s.encodingIn = detectedTag;
-        }
+        if (o.inputChoice == InputAutoDetect)
+            s.encodingIn = detected.of(context.file);
         out->events.append({n, {}, true});
         if (!(o.inputChoice == InputAutoDetect && s.encodingIn == EncodingTag::Binary))
             out->textPathReached = true;
@@ -183,13 +176,7 @@ std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<boo
         for (const LocalText& line : std::as_const(context.afterItemLog))
             out->events.append({0, line, true});
         context.afterItemLog.clear();
-        if (s.itemHits == 0) {
-            s.fileCounts += QLatin1StringView(" 0x");
-        } else {
-            s.fileCounts += u' ';
-            s.fileCounts += QString::number(s.itemHits);
-            s.fileCounts += u'x';
-        }
+        s.appendItemCount();
         out->total += s.itemHits;
     }
     out->items = items;

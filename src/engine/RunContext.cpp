@@ -1,6 +1,7 @@
 #include "engine/RunContext.h"
 
 #include "core/Printable.h"
+#include "encoding/EncodingDetection.h"
 #include "engine/Backup.h"
 #include "platform/SafeReplace.h"
 
@@ -106,6 +107,22 @@ void logSaveFailure(ReplaceRunHost& host, const QString& path, const platform::W
     host.log({QStringLiteral("soubor ") + shown + QStringLiteral(" nelze uložit: ") + failure.text,
               QStringLiteral("cannot save ") + shown + QStringLiteral(": ") + failure.text},
              true);
+}
+
+const QString& DetectedEncoding::of(const FileBytes& file) {
+    if (file.generation != m_generation) {
+        m_generation = file.generation;
+        m_tag = encoding::runTagOf(file.readable ? encoding::detectEncodingNameOf(file.bytes)
+                                                 : encoding::EncodingName::NotFound);
+    }
+    return m_tag;
+}
+
+const QString& DetectedEncoding::ofFile(FileBytes& file, const QString& path) {
+    file.bumpGeneration();
+    m_generation = file.generation;
+    m_tag = encoding::runTagOf(encoding::DetectEncodingName(path));
+    return m_tag;
 }
 
 void FileBytes::bumpGeneration() {

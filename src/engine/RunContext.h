@@ -34,6 +34,19 @@ struct FileBytes {
     void bumpGeneration();
 };
 
+// The detected encoding of a content, worked out once per content (FileBytes::generation) however
+// many items read it.
+class DetectedEncoding {
+public:
+    const QString& of(const FileBytes& file);
+    // For content read from the disk block by block: detected from the file itself.
+    const QString& ofFile(FileBytes& file, const QString& path);
+
+private:
+    quint64 m_generation = 0;
+    QString m_tag;
+};
+
 // Reads `path` into `into` (whose buffer is reused). With `keepOpen`, the descriptor it was read
 // through stays open and is handed back there (-1 when the file could not be read).
 void loadFileBytes(const QString& path, FileBytes& into, int* keepOpen = nullptr);

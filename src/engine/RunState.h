@@ -42,6 +42,17 @@ struct RunState {
     // writes nothing (a preview of its changes).
     std::function<void(const QString& path, const QByteArray& content)> changeSink;
 
+    // The current item's count joins the file's counts column: " 0x", " 3x".
+    void appendItemCount() {
+        if (itemHits == 0) { // most rows of a long queue: no temporary strings
+            fileCounts += QLatin1StringView(" 0x");
+        } else {
+            fileCounts += u' ';
+            fileCounts += QString::number(itemHits);
+            fileCounts += u'x';
+        }
+    }
+
     // Picks the text of the language the run started in.
     const QString& text(const QString& cs, const QString& en) const { return czech ? cs : en; }
 };

@@ -564,16 +564,8 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal, FileBytes* part, 
 
         if (o.inputChoice == InputAutoDetect || (special.kind != 0 && !s.askActive)) {
             // The detection looks at the whole content: once per content, not once per item.
-            if (streamed.chosen()) {
-                context.file.bumpGeneration(); // the file is read from the disk, block by block
-                m_detectedGeneration = context.file.generation;
-                m_detectedTag = runTagOf(DetectEncodingName(path));
-            } else if (context.file.generation != m_detectedGeneration) {
-                m_detectedGeneration = context.file.generation;
-                m_detectedTag = runTagOf(context.file.readable ? detectEncodingNameOf(context.file.bytes)
-                                                               : EncodingName::NotFound);
-            }
-            s.encodingIn = m_detectedTag;
+            // The streamed file is read from the disk, block by block.
+            s.encodingIn = streamed.chosen() ? m_detected.ofFile(context.file, path) : m_detected.of(context.file);
         }
         s.special = special;
 
@@ -603,13 +595,7 @@ void Tnahraz::itemLoop(const QString& path, qint64& fileTotal, FileBytes* part, 
             m_host.log(line, true);
         context.afterItemLog.clear();
         kolikrat_fronta += s.itemHits;
-        if (s.itemHits == 0) { // most rows of a long queue: no temporary strings
-            s.fileCounts += QLatin1StringView(" 0x");
-        } else {
-            s.fileCounts += u' ';
-            s.fileCounts += QString::number(s.itemHits);
-            s.fileCounts += u'x';
-        }
+        s.appendItemCount();
         fileTotal += s.itemHits;
         m_itemCounts.append({fronta_curr - 1, s.itemHits});
     }

@@ -149,8 +149,7 @@ private:
     bool m_rowsChanged = false;
 
     // The detected encoding of the content in hand, until the content changes.
-    quint64 m_detectedGeneration = 0;
-    QString m_detectedTag;
+    DetectedEncoding m_detected;
 
     // What the progress shows now: posted again only when it changes.
     int m_progressFile = -1;
