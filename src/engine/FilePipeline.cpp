@@ -43,6 +43,9 @@ PreparedFile::~PreparedFile() {
 namespace {
 
 constexpr int kMostHeldOpen = 256;
+// Temporaries written ahead and waiting for the run: beyond these the workers wait, so that the
+// old files the run's commits free (ReplaceBatch::spares) take the next ones, not new files.
+constexpr int kMostWrittenAhead = 64;
 
 // Keeps the log calls of a file worked out ahead, for the run to make later.
 class CapturingHost : public ReplaceRunHost {
@@ -192,6 +195,7 @@ std::unique_ptr<PreparedFile> Preparer::prepare(int index, const std::atomic<boo
         if (setup.writeAhead) {
             platform::WriteOptions write;
             write.expected = out->file.identity;
+            write.spares = setup.spares;
             if (o.keepTime)
                 write.modificationTime = out->stamp.modified;
             platform::prepareReplacement(path, out->file.bytes, write, &out->writtenAhead);
@@ -266,13 +270,12 @@ void FilePipeline::work() {
         {
             std::unique_lock lock(m_mutex);
             // The file the run waits for goes ahead whatever waits already.
-            m_room.wait(lock, [&] {
-                return m_stop || !m_toClose.isEmpty() || m_next >= count || m_held < m_budget || m_next == m_waited;
-            });
+            auto room = [&] { return (m_held < m_budget && m_writtenAhead < kMostWrittenAhead) || m_next == m_waited; };
+            m_room.wait(lock, [&] { return m_stop || !m_toClose.isEmpty() || m_next >= count || room(); });
             toClose.swap(m_toClose);
             if (toClose.isEmpty() && (m_stop || m_next >= count))
                 return;
-            if (!m_stop && m_next < count && (m_held < m_budget || m_next == m_waited))
+            if (!m_stop && m_next < count && room())
                 index = m_next++;
             else
                 index = -1;
@@ -290,6 +293,7 @@ void FilePipeline::work() {
         {
             std::lock_guard lock(m_mutex);
             m_held += prepared->bytesHeld;
+            m_writtenAhead += prepared->writtenAhead.ready() ? 1 : 0;
             m_done[static_cast<std::size_t>(index)] = std::move(prepared);
         }
         m_ready.notify_all();
@@ -304,6 +308,7 @@ std::unique_ptr<PreparedFile> FilePipeline::take(int i) {
     m_ready.wait(lock, [&] { return slot != nullptr; });
     std::unique_ptr<PreparedFile> prepared = std::move(slot);
     m_held -= prepared->bytesHeld;
+    m_writtenAhead -= prepared->writtenAhead.ready() ? 1 : 0;
     if (prepared->heldOpen >= 0)
         m_heldOpen.fetch_sub(1);
     m_waited = i + 1;

@@ -82,6 +82,7 @@ struct PrepareSetup {
     qint64 largeFile = 0;   // files above this size are left to the run
     bool prefilter = true;  // queue runs: skip rows whose find text a file does not hold
     bool writeAhead = true; // the new content goes to its temporary file at once
+    std::shared_ptr<platform::SpareFiles> spares; // the run's batch's, for those temporaries
 };
 
 // Files of a replacement run worked out ahead on several threads. Each worker takes the next
@@ -124,6 +125,7 @@ private:
     int m_next = 0;    // the next file a worker takes
     int m_waited = 0;  // the file the run takes next
     qint64 m_held = 0; // bytes of prepared files waiting
+    int m_writtenAhead = 0; // prepared files waiting with their temporary file written
     std::atomic<bool> m_stop{false};
     QList<int> m_toClose;
     std::atomic<int> m_heldOpen{0}; // descriptors kept open by files waiting for the run, bounded

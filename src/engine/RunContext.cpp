@@ -28,6 +28,7 @@ void RunContext::writeChangedFile() {
     platform::WriteOptions write;
     write.expected = file.identity;
     write.modificationTime = keptTime;
+    write.oldFile = oldFile;
     markBackupBeforeWrite(state, path, file.bytes, batch, write);
     platform::WriteFailure failure;
     if (batch && writtenAhead && writtenAhead->ready()) {
@@ -143,7 +144,13 @@ void loadFileBytes(const QString& path, FileBytes& into, int* keepOpen) {
 
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that a FIFO in the list cannot hold the run before fstat tells what it is.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A regular file refuses such an open only for the moment its lease is held (the run's
+    // commit holds one for a few microseconds while it swaps a file): that one is tried again.
+    int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    for (int attempt = 0; fd < 0 && errno == EWOULDBLOCK && attempt < 200; ++attempt) {
+        ::usleep(1000);
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (fd < 0) {
         into.errorText = QString::fromLocal8Bit(std::strerror(errno));
         return;

@@ -83,6 +83,7 @@ struct RunContext {
     // The new content already in its temporary file (written ahead on another thread), if any:
     // the write hands it to the batch instead of writing it again.
     platform::PreparedReplacement* writtenAhead = nullptr;
+    int oldFile = -1; // the descriptor the file was read through, open until the batch commits
 
     QString tr(const char* cs, const char* en) const {
         return state.czech ? QString::fromUtf8(cs) : QString::fromUtf8(en);

@@ -636,6 +636,7 @@ std::unique_ptr<FilePipeline> Tnahraz::startPipeline() {
     setup->largeFile = StreamedReplace::threshold();
     setup->prefilter = m_prefilterOn;
     setup->writeAhead = !m_state.changeSink; // a preview writes nothing
+    setup->spares = m_batch.spares();
     // A path met again reads what the run wrote before: the run takes it in its turn.
     QSet<QString> seen;
     setup->byRun.reserve(o.files.size());
@@ -724,6 +725,8 @@ bool Tnahraz::commitPrepared(const QString& path, PreparedFile& prepared) {
     textDo = prepared.lastReplace;
     context.file = std::move(prepared.file);
     context.writtenAhead = &prepared.writtenAhead;
+    // Open until the batch has committed (m_heldOpen): the batch may keep the old file as a spare.
+    context.oldFile = prepared.heldOpen;
     context.writeChangedFile();
     if (prepared.heldOpen >= 0)
         m_heldOpen.append(std::exchange(prepared.heldOpen, -1));
@@ -735,6 +738,7 @@ bool Tnahraz::commitPrepared(const QString& path, PreparedFile& prepared) {
 void Tnahraz::finish(bool abandoned) {
     RunState& s = m_state;
     flushChanges();
+    m_batch.spares()->clear();
     if (m_automation)
         m_automation->shutdown(); // LibreOffice ends with the run, also after a stop or an error
     if (m_backup)

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +18,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <vector>
@@ -32,6 +35,15 @@ using Kind = WriteFailure::Kind;
 // A file-size limit must fail the write that meets it (EFBIG), not kill the program mid-file.
 [[maybe_unused]] const bool g_fileSizeSignalIgnored = [] {
     std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}();
+
+// Someone opening an old file while we hold its lease (SpareFiles) signals SIGIO, which ends the
+// program unless somebody handles it: the lease's state is read instead.
+[[maybe_unused]] const bool g_leaseSignalIgnored = [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGIO, SIG_IGN);
     return true;
 }();
 
@@ -152,14 +164,18 @@ bool canKeepOwnership(const struct stat& st) {
     return st.st_uid == ::geteuid() && memberOf(st.st_gid);
 }
 
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+}
+
 // Removes temporaries a killed write of this same file left behind: ours by name, by owner and
 // by age. Each folder is read once per process.
 void removeLeftovers(const QByteArray& targetPath) {
     static std::mutex lock;
     static QHash<QByteArray, QHash<QByteArray, QList<QByteArray>>> byFolder; // folder -> name -> leftovers
-    const qsizetype slash = targetPath.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? targetPath.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-    const QByteArray name = targetPath.mid(slash + 1);
+    const QByteArray folder = folderOf(targetPath);
+    const QByteArray name = targetPath.mid(targetPath.lastIndexOf('/') + 1);
     std::lock_guard guard(lock);
     auto found = byFolder.find(folder);
     if (found == byFolder.end()) {
@@ -226,12 +242,22 @@ enum class Temporary { Written, UseInPlace, Failed };
 // attributes and mode, set in that order: a change of owner clears setuid and setgid, and so does
 // writing, so the mode comes last.
 Temporary writeTemporary(const Target& target, ContentSource& source, const WriteOptions& options, bool sync,
-                         QByteArray* temporary, WriteFailure* failure) {
+                         SpareFiles* spares, QByteArray* temporary, WriteFailure* failure) {
     if (target.existed && !canKeepOwnership(target.before))
         return Temporary::UseInPlace;
     removeLeftovers(target.path);
-    *temporary = temporaryTemplate(target.path);
-    const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
+    int fd = -1;
+    if (spares) {
+        struct stat folder {};
+        if (target.existed)
+            fd = spares->take(target.path, target.before.st_dev, temporary);
+        else if (::stat(folderOf(target.path).constData(), &folder) == 0)
+            fd = spares->take(target.path, folder.st_dev, temporary);
+    }
+    if (fd < 0) {
+        *temporary = temporaryTemplate(target.path);
+        fd = ::mkostemp(temporary->data(), O_CLOEXEC);
+    }
     if (fd < 0) {
         const int error = errno;
         // A folder we may not create files in, but a file we may write: write it in place.
@@ -344,7 +370,7 @@ bool replaceContent(const QString& path, ContentSource& source, const WriteOptio
     if (target.existed && target.before.st_nlink > 1)
         return inPlace();
     QByteArray temporary;
-    switch (writeTemporary(target, source, options, true, &temporary, failure)) {
+    switch (writeTemporary(target, source, options, true, options.spares.get(), &temporary, failure)) {
     case Temporary::UseInPlace:
         return inPlace();
     case Temporary::Failed:
@@ -422,7 +448,7 @@ ReplaceBatch::Added ReplaceBatch::add(const QString& path, QByteArrayView conten
     if (target.existed && target.before.st_nlink > 1)
         return writeInPlace(target, source, options, failure) ? Added::Written : Added::Failed;
     QByteArray temporary;
-    switch (writeTemporary(target, source, options, false, &temporary, failure)) {
+    switch (writeTemporary(target, source, options, false, m_spares.get(), &temporary, failure)) {
     case Temporary::UseInPlace:
         return writeInPlace(target, source, options, failure) ? Added::Written : Added::Failed;
     case Temporary::Failed:
@@ -433,7 +459,7 @@ ReplaceBatch::Added ReplaceBatch::add(const QString& path, QByteArrayView conten
     if (temporaryFault(temporary, failure))
         return Added::Failed;
     m_pending.append({path, target.path, temporary, {target.before.st_dev, target.before.st_ino}, target.existed,
-                      options.beforeCommit, tag});
+                      options.beforeCommit, tag, options.oldFile});
     m_files.insert(QFileInfo(path).canonicalFilePath());
     m_bytes += content.size();
     return Added::Queued;
@@ -467,7 +493,8 @@ bool prepareReplacement(const QString& path, QByteArrayView content, const Write
     if (!resolveTarget(path, options, &target, &failure) || (target.existed && target.before.st_nlink > 1))
         return false;
     QByteArray temporary;
-    if (writeTemporary(target, source, options, false, &temporary, &failure) != Temporary::Written)
+    if (writeTemporary(target, source, options, false, options.spares.get(), &temporary, &failure) !=
+        Temporary::Written)
         return false;
     PreparedReplacement prepared;
     prepared.m_path = path;
@@ -487,7 +514,7 @@ ReplaceBatch::Added ReplaceBatch::add(PreparedReplacement&& prepared, const Writ
     if (temporaryFault(temporary, failure))
         return Added::Failed;
     m_pending.append({prepared.m_path, prepared.m_target, temporary, prepared.m_identity, prepared.m_existed,
-                      options.beforeCommit, tag});
+                      options.beforeCommit, tag, options.oldFile});
     m_files.insert(prepared.m_canonical);
     m_bytes += prepared.m_size;
     return Added::Queued;
@@ -539,6 +566,8 @@ QList<ReplaceBatch::Failure> ReplaceBatch::commit(const std::function<bool()>& b
     for (const Pending* p : ready) {
         if (!go) {
             drop(*p, Kind::Failed, QStringLiteral("the backup cannot be flushed to disk"));
+        } else if (exchangeIntoPlace(*p)) {
+            // in place; the old file is a spare now, or gone
         } else if (::rename(p->temporary.constData(), p->target.constData()) != 0) {
             const int error = errno;
             drop(*p, kindOf(error), reason("write", error));
@@ -548,6 +577,139 @@ QList<ReplaceBatch::Failure> ReplaceBatch::commit(const std::function<bool()>& b
     m_files.clear();
     m_bytes = 0;
     return failures;
+}
+
+SpareFiles::SpareFiles() : m_enabled(qEnvironmentVariable("QUORVEX_REUSE_FILES") != QLatin1String("0")) {}
+
+SpareFiles::~SpareFiles() { clear(); }
+
+int SpareFiles::take(const QByteArray& targetPath, dev_t device, QByteArray* name) {
+    for (;;) {
+        Spare spare;
+        {
+            std::lock_guard guard(m_lock);
+            for (qsizetype i = m_spares.size() - 1; i >= 0; --i) {
+                if (m_spares.at(i).device == device) {
+                    spare = m_spares.takeAt(i);
+                    break;
+                }
+            }
+        }
+        if (spare.name.isEmpty())
+            return -1;
+        const int fd = reopen(spare, targetPath, name);
+        if (fd >= 0)
+            return fd;
+    }
+}
+
+// Opens a spare for writing, empties it and moves it to a temporary name of `targetPath`.
+// Emptying it here, on whichever thread writes the next content, spares the run's thread the
+// freeing of the old content's blocks.
+int SpareFiles::reopen(const Spare& spare, const QByteArray& targetPath, QByteArray* name) {
+    const int fd = ::open(spare.name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat now {};
+    if (fd < 0 || ::fstat(fd, &now) != 0 || now.st_dev != spare.device || now.st_ino != spare.inode) {
+        // Not ours any more: whatever the name holds now stays.
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    // Named after the file it will replace, as a new temporary is, so that a leftover of a
+    // killed run goes with that file's next write.
+    const QByteArray pattern = temporaryTemplate(targetPath);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    bool moved = false;
+    for (int attempt = 0; attempt < 8 && !moved; ++attempt) {
+        QByteArray candidate = pattern;
+        for (qsizetype i = candidate.size() - 6; i < candidate.size(); ++i)
+            candidate[i] = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        moved = ::renameat2(AT_FDCWD, spare.name.constData(), AT_FDCWD, candidate.constData(), RENAME_NOREPLACE) == 0;
+        if (moved)
+            *name = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    // It reads as a new file: empty, accessed now (written, it is modified now anyway).
+    const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    if (moved && now.st_nlink == 1 && ::ftruncate(fd, 0) == 0 && ::futimens(fd, times) == 0)
+        return fd;
+    ::unlink(moved ? name->constData() : spare.name.constData());
+    ::close(fd);
+    return -1;
+}
+
+void SpareFiles::clear() {
+    std::lock_guard guard(m_lock);
+    for (const Spare& spare : std::as_const(m_spares)) {
+        struct stat now {};
+        if (::lstat(spare.name.constData(), &now) == 0 && now.st_dev == spare.device && now.st_ino == spare.inode)
+            ::unlink(spare.name.constData());
+    }
+    m_spares.clear();
+}
+
+int SpareFiles::size() const {
+    std::lock_guard guard(m_lock);
+    return int(m_spares.size());
+}
+
+void SpareFiles::keep(const QByteArray& name, int oldFile) {
+    constexpr int kMostSpares = 128;
+    struct stat held {};
+    unsigned flags = 0;
+    // Only what a new temporary would carry: the flags and attributes of the old file must not
+    // pass to another one, and the mode closes it to others before the lease goes.
+    const bool ok = ::fstat(oldFile, &held) == 0 && held.st_nlink == 1 &&
+                    (::ioctl(oldFile, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_FL_USER_VISIBLE) == 0) &&
+                    ::flistxattr(oldFile, nullptr, 0) <= 0 && ::fchmod(oldFile, 0600) == 0 &&
+                    ::fcntl(oldFile, F_GETLEASE) == F_WRLCK;
+    ::fcntl(oldFile, F_SETLEASE, F_UNLCK);
+    if (ok) {
+        std::lock_guard guard(m_lock);
+        if (m_spares.size() < kMostSpares) {
+            m_spares.append({name, held.st_dev, held.st_ino});
+            return;
+        }
+    }
+    // Not kept: it goes as a rename would have let it go. Only if the name still holds it: a
+    // file someone else put in the old one's place stays, under the hidden name.
+    struct stat now {};
+    if (::lstat(name.constData(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+        ::unlink(name.constData());
+}
+
+// Puts the temporary in the old file's place by swapping the two (the same atomic step for the
+// path as a rename), where the old file can then be kept as a spare. False, with nothing changed,
+// where it cannot: the caller renames.
+bool ReplaceBatch::exchangeIntoPlace(const Pending& p) {
+    if (!p.existed || !m_spares->m_enabled)
+        return false;
+    // The descriptor the content was read through, or a new one: another of ours would count as
+    // somebody else's below.
+    const int oldFile = p.oldFile >= 0 ? p.oldFile
+                                       : ::open(p.target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (oldFile < 0)
+        return false;
+    auto done = [&](bool result) {
+        if (oldFile != p.oldFile)
+            ::close(oldFile);
+        return result;
+    };
+    struct stat held {};
+    if (::fstat(oldFile, &held) != 0 || held.st_dev != p.identity.device || held.st_ino != p.identity.inode ||
+        held.st_nlink != 1 || held.st_uid != ::geteuid() || held.st_gid != ::getegid())
+        return done(false);
+    // Whoever else has the old file open would read or write the next file's content through it.
+    // The lease is refused while anyone does, and anyone opening it from now on breaks it.
+    if (::fcntl(oldFile, F_SETLEASE, F_WRLCK) != 0)
+        return done(false);
+    if (::renameat2(AT_FDCWD, p.temporary.constData(), AT_FDCWD, p.target.constData(), RENAME_EXCHANGE) != 0) {
+        ::fcntl(oldFile, F_SETLEASE, F_UNLCK);
+        return done(false);
+    }
+    m_spares->keep(p.temporary, oldFile);
+    return done(true);
 }
 
 } // namespace quorvex::platform

@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/types.h>
 
@@ -36,6 +39,8 @@ struct WriteFailure {
     QString text; // a readable reason
 };
 
+class SpareFiles;
+
 // What a write must check and keep beyond the content.
 struct WriteOptions {
     // The file the content was read from; the write refuses (Changed) when the path now names
@@ -52,6 +57,52 @@ struct WriteOptions {
     // must go to a copy beside the file, never in place. Where only an in-place write would do,
     // the write fails and the file keeps its old content.
     bool copyOnly = false;
+    // Emptied old files of a batch (ReplaceBatch::spares()) that a temporary may be written into
+    // instead of a new file.
+    std::shared_ptr<SpareFiles> spares;
+    // The descriptor the old content was read through, where it is still open (not owned: it
+    // must stay open until the batch has committed). With it a batch may keep the old file as a
+    // spare.
+    int oldFile = -1;
+};
+
+// Old files that a batch has swapped out of their place and emptied, each under a hidden
+// temporary name beside where it was, ready to take the next new content in that folder. Taking
+// one costs no new inode, and putting a file's new content in place then frees none: on a file
+// system that has just freed many inodes (ext4 without a journal most of all) both cost more than
+// the whole write. An old file is only kept where nobody else has it open (a write lease says so)
+// and where it carries nothing the next file must not get: one link, our owner and group, no
+// extended attributes, no file attributes. Whatever is left is removed with the batch.
+// Thread-safe. QUORVEX_REUSE_FILES=0 turns this off.
+class SpareFiles {
+public:
+    SpareFiles();
+    ~SpareFiles();
+    SpareFiles(const SpareFiles&) = delete;
+    SpareFiles& operator=(const SpareFiles&) = delete;
+
+    // An empty spare open for writing, mode 0600, moved to the temporary name of `targetPath`
+    // (on the file system `device`), which goes to `name`. -1 when there is none.
+    int take(const QByteArray& targetPath, dev_t device, QByteArray* name);
+    // Removes every spare left.
+    void clear();
+    int size() const;
+
+private:
+    friend class ReplaceBatch;
+    // `name` holds the old file that `oldFile` (leased, read-only) has open, just swapped out;
+    // keeps it as a spare if it qualifies, removes it otherwise. Releases the lease.
+    void keep(const QByteArray& name, int oldFile);
+
+    struct Spare {
+        QByteArray name;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    int reopen(const Spare& spare, const QByteArray& targetPath, QByteArray* name);
+    mutable std::mutex m_lock;
+    QList<Spare> m_spares;
+    bool m_enabled = true;
 };
 
 // Replaces the whole content of an existing or new file so that, whatever happens (crash, full
@@ -106,8 +157,9 @@ bool prepareReplacement(const QString& path, QByteArrayView content, const Write
 
 // The same replacement for many files, with one flush to disk per file system for all of them
 // instead of one per file: each new content is written next to its file at once, and commit()
-// flushes them together and renames each over its file. Until then every file keeps its old
-// content. Temporary files not committed are removed when the batch goes away.
+// flushes them together and renames each over its file (or swaps the two, keeping the old file as
+// a spare: SpareFiles). Until then every file keeps its old content. Temporary files not
+// committed, and spares, are removed when the batch goes away.
 class ReplaceBatch {
 public:
     ReplaceBatch() = default;
@@ -126,7 +178,7 @@ public:
     Added add(const QString& path, QByteArrayView content, const timespec* modificationTime, int tag,
               QString* errorText = nullptr);
     // Queues a temporary written ahead (ready()); the batch owns it from now on. Only
-    // options.beforeCommit is used: the rest was applied when it was written.
+    // options.beforeCommit and options.oldFile are used: the rest was applied when it was written.
     Added add(PreparedReplacement&& prepared, const WriteOptions& options, int tag, WriteFailure* failure);
 
     struct Failure {
@@ -147,6 +199,9 @@ public:
     qint64 bytes() const { return m_bytes; }
     // A file (under this or any other name: links, folder links) waits in the batch.
     bool holds(const QString& path) const;
+    // Where the old files of committed temporaries go when they can take new content; pass it
+    // on in WriteOptions::spares to temporaries written ahead.
+    const std::shared_ptr<SpareFiles>& spares() const { return m_spares; }
 
 private:
     struct Pending {
@@ -157,11 +212,14 @@ private:
         bool existed = false;
         std::function<bool()> beforeCommit;
         int tag = 0;
+        int oldFile = -1; // not owned
     };
+    bool exchangeIntoPlace(const Pending& p);
     QList<Pending> m_pending;
     QSet<QString> m_files; // canonical paths of the queued files
     qint64 m_bytes = 0;
     bool m_committing = false;
+    std::shared_ptr<SpareFiles> m_spares = std::make_shared<SpareFiles>();
 };
 
 } // namespace quorvex::platform

@@ -6,8 +6,13 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 using quorvex::platform::replaceFileContent;
 using quorvex::test::TempDir;
@@ -129,6 +134,7 @@ TEST(ReplaceBatch, FilesKeepTheirContentUntilOneCommitReplacesThemAll) {
     EXPECT_EQ(TempDir::read(a), "new a");
     EXPECT_EQ(TempDir::read(b), "new b");
     EXPECT_EQ(QFileInfo(b).lastModified().toSecsSinceEpoch(), 1000000000);
+    batch.spares()->clear(); // the old files, kept for the batch's next temporaries
     EXPECT_EQ(entries(dir), (QStringList{"a.txt", "alias.txt", "b.txt"}));
     EXPECT_FALSE(batch.holds(a));
 }
@@ -163,4 +169,106 @@ TEST(ReplaceBatch, FailuresAreReportedAndUncommittedWorkIsDropped) {
     }
     EXPECT_EQ(TempDir::read(dir.file("b.txt")), "old b");
     EXPECT_EQ(entries(dir), (QStringList{"b.txt", "l.txt", "l2.txt"})) << "no temporary file left behind";
+}
+
+namespace {
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+} // namespace
+
+TEST(SpareFiles, ACommittedOldFileTakesTheNextNewContentEmptied) {
+    TempDir dir;
+    TempDir other; // a spare moves to where it is needed on the same file system
+    const QString a = dir.write("a.txt", "the old content of a, longer than what replaces b");
+    const QString b = dir.write("b.txt", "old b");
+    const QString c = other.write("c.txt", "old c");
+    ASSERT_EQ(::chmod(QFile::encodeName(b).constData(), 0640), 0);
+    const ino_t oldA = inodeOf(a);
+    const ino_t oldB = inodeOf(b);
+    using Added = quorvex::platform::ReplaceBatch::Added;
+    {
+        quorvex::platform::ReplaceBatch batch;
+        ASSERT_EQ(batch.add(a, "new a", nullptr, 1), Added::Queued);
+        EXPECT_TRUE(batch.commit().isEmpty());
+        EXPECT_EQ(TempDir::read(a), "new a");
+        EXPECT_EQ(batch.spares()->size(), 1);
+
+        ASSERT_EQ(batch.add(b, "new b", nullptr, 2), Added::Queued);
+        EXPECT_EQ(batch.spares()->size(), 0);
+        EXPECT_TRUE(batch.commit().isEmpty());
+        EXPECT_EQ(inodeOf(b), oldA) << "a's old file was reused";
+        EXPECT_EQ(TempDir::read(b), "new b") << "and emptied first";
+        EXPECT_EQ(modeOf(b), 0640u);
+
+        ASSERT_EQ(batch.add(c, "new c", nullptr, 3), Added::Queued);
+        EXPECT_TRUE(batch.commit().isEmpty());
+        EXPECT_EQ(TempDir::read(c), "new c");
+        EXPECT_EQ(inodeOf(c), oldB) << "b's old file moved over to c's folder";
+        EXPECT_EQ(batch.spares()->size(), 1);
+        const QStringList left = entries(other);
+        ASSERT_EQ(left.size(), 2);
+        EXPECT_TRUE(left[0].startsWith(".c.txt.qx-")) << "c's old file waits under a hidden name";
+    }
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "b.txt"})) << "spares go with the batch";
+    EXPECT_EQ(entries(other), QStringList{"c.txt"});
+}
+
+// The old file is kept only where nobody else can reach it and it carries nothing of its own:
+// otherwise the next file's content would show through another descriptor or name, or with the
+// old file's attributes.
+TEST(SpareFiles, AnOldFileOpenElsewhereLinkedOrWithAttributesIsNotReused) {
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path, const QString& folder)> arrange; // false: not possible here
+    };
+    int reader = -1;
+    const std::vector<Case> cases = {
+        {"open for reading elsewhere",
+         [&](const QString& path, const QString&) {
+             reader = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+             return reader >= 0;
+         }},
+        {"a second link made after it was queued",
+         [](const QString& path, const QString& folder) {
+             return ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/link").constData()) == 0;
+         }},
+        {"an extended attribute",
+         [](const QString& path, const QString&) {
+             return ::setxattr(QFile::encodeName(path).constData(), "user.tag", "x", 1, 0) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString a = dir.write("a.txt", "old a");
+        const QString b = dir.write("b.txt", "old b");
+        quorvex::platform::ReplaceBatch batch;
+        ASSERT_EQ(batch.add(a, "new a", nullptr, 1), quorvex::platform::ReplaceBatch::Added::Queued);
+        if (!c.arrange(a, dir.path())) {
+            std::printf("skipped: %s is not possible here\n", c.name);
+            continue;
+        }
+        EXPECT_TRUE(batch.commit().isEmpty());
+        EXPECT_EQ(TempDir::read(a), "new a");
+        EXPECT_EQ(batch.spares()->size(), 0);
+        batch.add(b, "new b", nullptr, 2);
+        EXPECT_TRUE(batch.commit().isEmpty());
+        EXPECT_EQ(TempDir::read(b), "new b");
+        if (reader >= 0) {
+            char seen[16] = {};
+            EXPECT_EQ(::pread(reader, seen, sizeof seen, 0), 5);
+            EXPECT_STREQ(seen, "old a") << "the reader still reads the old file, and only that";
+            ::close(std::exchange(reader, -1));
+        }
+        if (QFileInfo::exists(dir.file("link"))) {
+            EXPECT_EQ(TempDir::read(dir.file("link")), "old a");
+        }
+        batch.spares()->clear(); // b's old file
+        EXPECT_FALSE(entries(dir).join(' ').contains(".qx-")) << entries(dir).join(' ').toStdString();
+    }
 }
