@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -98,6 +99,23 @@ namespace {
 // A byte scanner for the XML rules a replacement can break: markup and references well formed,
 // elements closed in order, one root element, attribute values quoted without "<". It does not
 // read a DTD (office parts have none) and does not check names against the XML character tables.
+// Byte classes of the XML check, looked up: a part is checked whole, and most of its bytes are
+// names and text.
+enum : unsigned char { kName = 1, kTextStop = 2, kValueStop = 4 };
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+            c == '-' || c == '.' || c >= 0x80)
+            t[size_t(c)] |= kName;
+    }
+    for (unsigned char c : {'<', '&', '>'})
+        t[c] |= kTextStop;
+    for (unsigned char c : {'<', '&', '"', '\''})
+        t[c] |= kValueStop;
+    return t;
+}();
+
 class XmlCheck {
 public:
     explicit XmlCheck(QByteArrayView bytes) : m_b(bytes) {}
@@ -128,9 +146,15 @@ private:
         return false;
     }
     static bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool nameChar(char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
-               c == '-' || c == '.' || (static_cast<unsigned char>(c) >= 0x80);
+    // Moves past every byte that is not of class `stop`.
+    void skipUntil(unsigned char stop) {
+        const std::array<unsigned char, 256>& t = kByteClass;
+        const auto* p = reinterpret_cast<const unsigned char*>(m_b.data());
+        qsizetype i = m_i;
+        const qsizetype n = m_b.size();
+        while (i < n && !(t[p[i]] & stop))
+            ++i;
+        m_i = i;
     }
     void skipSpace() {
         while (m_i < m_b.size() && space(m_b[m_i]))
@@ -138,7 +162,8 @@ private:
     }
     QByteArrayView name() {
         const qsizetype start = m_i;
-        while (m_i < m_b.size() && nameChar(m_b[m_i]))
+        const auto* p = reinterpret_cast<const unsigned char*>(m_b.data());
+        while (m_i < m_b.size() && (kByteClass[p[m_i]] & kName))
             ++m_i;
         const QByteArrayView n = m_b.sliced(start, m_i - start);
         if (n.isEmpty() || (n[0] >= '0' && n[0] <= '9') || n[0] == '-' || n[0] == '.')
@@ -177,7 +202,7 @@ private:
             skipSpace();
             if (m_i >= m_b.size())
                 return fail("unclosed start tag");
-            if (at("/>")) {
+            if (m_b[m_i] == '/' && m_i + 1 < m_b.size() && m_b[m_i + 1] == '>') {
                 m_i += 2;
                 return true;
             }
@@ -198,7 +223,7 @@ private:
             if (m_i >= m_b.size() || (m_b[m_i] != '"' && m_b[m_i] != '\''))
                 return fail("unquoted attribute value");
             const char quote = m_b[m_i++];
-            while (m_i < m_b.size() && m_b[m_i] != quote) {
+            for (skipUntil(kValueStop); m_i < m_b.size() && m_b[m_i] != quote; skipUntil(kValueStop)) {
                 if (m_b[m_i] == '<')
                     return fail("'<' in an attribute value");
                 if (m_b[m_i] == '&') {
@@ -273,12 +298,18 @@ private:
                     return fail("text outside the root element");
                 if (!reference())
                     return false;
-            } else {
-                if (m_open.isEmpty() && !space(c))
+            } else if (c == '>') {
+                if (m_open.isEmpty())
                     return fail("text outside the root element");
-                if (c == '>' && at("]]>"))
+                if (m_i >= 2 && m_b[m_i - 1] == ']' && m_b[m_i - 2] == ']')
                     return fail("']]>' in text");
                 ++m_i;
+            } else if (m_open.isEmpty()) {
+                if (!space(c))
+                    return fail("text outside the root element");
+                ++m_i;
+            } else {
+                skipUntil(kTextStop);
             }
         }
         if (!rootSeen)

@@ -114,7 +114,8 @@ TEST(ZipArchiveTest, WellFormedXmlCheck) {
                              "<b:c/><![CDATA[<&]]><!-- <c> --></a>\n"})
         EXPECT_TRUE(isWellFormedXml(good)) << good;
     for (const char* bad : {"", "  ", "<a>", "<a></b>", "<a/><b/>", "<a>x<y</a>", "<a>&</a>", "<a>&amp</a>",
-                            "<a x=1/>", "<a x=\"<\"/>", "text<a/>", "<a>b</a>c", "<a x=\"1\"y=\"2\"/>", "<a><!-- x</a>"})
+                            "<a x=1/>", "<a x=\"<\"/>", "text<a/>", "<a>b</a>c", "<a x=\"1\"y=\"2\"/>", "<a><!-- x</a>", "<a>x]]>y</a>",
+                            "<a x='1\"/>", "<a x=\"&\"/>", "<a/>>"})
         EXPECT_FALSE(isWellFormedXml(bad)) << bad;
 }
 
