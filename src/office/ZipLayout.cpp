@@ -1,10 +1,12 @@
 #include "office/ZipLayout.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace quorvex::office {
 
@@ -75,6 +77,31 @@ libdeflate_compressor* compressor() {
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(
         libdeflate_alloc_compressor(ZipLayout::kDeflateLevel));
     return c.get();
+}
+
+// A part deflated by ISA-L at its level 1: about three times as fast as libdeflate's fastest
+// level on document XML, for a result about 5 % larger. Empty when its output does not fit in
+// the room given (it then stops; data that does not compress needs more): libdeflate does it.
+QByteArray fastDeflate(const QByteArray& content) {
+    thread_local std::vector<quint8> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+    QByteArray out;
+    out.resize(content.size() + content.size() / 8 + 1024);
+    isal_zstream stream;
+    isal_deflate_stateless_init(&stream);
+    stream.level = 1;
+    stream.level_buf = levelBuffer.data();
+    stream.level_buf_size = static_cast<quint32>(levelBuffer.size());
+    stream.gzip_flag = IGZIP_DEFLATE;
+    stream.flush = NO_FLUSH;
+    stream.end_of_stream = 1;
+    stream.next_in = reinterpret_cast<quint8*>(const_cast<char*>(content.constData()));
+    stream.avail_in = static_cast<quint32>(content.size());
+    stream.next_out = reinterpret_cast<quint8*>(out.data());
+    stream.avail_out = static_cast<quint32>(out.size());
+    if (content.size() >= (qsizetype(1) << 30) || isal_deflate_stateless(&stream) != COMP_OK)
+        return {};
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    return out;
 }
 
 } // namespace
@@ -248,6 +275,8 @@ std::optional<QByteArray> ZipLayout::rebuild(const QMap<int, QByteArray>& conten
         n.crc = libdeflate_crc32(0, content.constData(), static_cast<size_t>(content.size()));
         if (e.method == kStored) {
             n.bytes = content;
+        } else if (n.bytes = fastDeflate(content); !n.bytes.isEmpty()) {
+            // done
         } else {
             libdeflate_compressor* c = compressor();
             if (!c)

@@ -51,9 +51,10 @@ public:
     // keeps the comment.
     std::optional<QByteArray> rebuild(const QMap<int, QByteArray>& contents, QString* errorText) const;
 
-    // The deflate level of replaced entries: the fastest, as compressing a changed part is the
-    // largest cost of storing a document. Level 2 takes a third longer for a part about 1 %
-    // smaller; the default level 6 twice as long for none.
+    // The deflate level of replaced entries, where ISA-L's compressor cannot take one (it leaves
+    // no room): the fastest, as compressing a changed part is the largest cost of storing a
+    // document. Level 2 takes a third longer for a part about 1 % smaller; the default level 6
+    // twice as long for none.
     static constexpr int kDeflateLevel = 1;
 
 private:

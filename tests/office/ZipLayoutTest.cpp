@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,29 @@ TEST(ZipLayoutTest, ReplacedEntryIsReadableEverywhereAndEveryOtherEntryKeepsItsB
             "assert z.read(sys.argv[2]) == open(sys.argv[3], 'rb').read()\n");
         const QString expected = folder.write(QStringLiteral("expected.xml"), changed);
         expectTool(QStringLiteral("python3"), {QStringLiteral("-c"), check, path, QString::fromUtf8(c.replaced), expected});
+    }
+}
+
+// Content that does not compress, and a large part, still come back exactly, also for other
+// readers.
+TEST(ZipLayoutTest, ReplacedContentOfAnySizeOrKindComesBackExactly) {
+    QByteArray noise(300 * 1024, '\0');
+    QRandomGenerator random(7);
+    for (char& c : noise)
+        c = static_cast<char>(random.bounded(256));
+    for (const QByteArray& content : {noise, xmlOf("Zorvex", 40000)}) {
+        const Built original = buildZip({member("word/document.xml", xmlOf("Quorvex", 40))}, {}, false, {});
+        ZipArchive zip;
+        ASSERT_TRUE(zip.open(original.bytes, nullptr));
+        ASSERT_TRUE(zip.replace(QStringLiteral("word/document.xml"), content, nullptr));
+        const std::optional<QByteArray> rebuilt = zip.commit(nullptr);
+        ASSERT_TRUE(rebuilt);
+        const LibzipView view = readWithLibzip(*rebuilt);
+        ASSERT_TRUE(view.opened);
+        EXPECT_TRUE(view.contents.value("word/document.xml") == content) << content.size();
+        ZipArchive again;
+        ASSERT_TRUE(again.open(*rebuilt, nullptr));
+        EXPECT_TRUE(again.read(QStringLiteral("word/document.xml"), nullptr) == std::optional<QByteArray>(content));
     }
 }
 
