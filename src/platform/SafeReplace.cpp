@@ -164,6 +164,13 @@ bool canKeepOwnership(const struct stat& st) {
     return st.st_uid == ::geteuid() && memberOf(st.st_gid);
 }
 
+// Removes `name` only while it still names that file: another put in its place stays.
+void unlinkIfStill(const QByteArray& name, dev_t device, ino_t inode) {
+    struct stat now {};
+    if (::lstat(name.constData(), &now) == 0 && now.st_dev == device && now.st_ino == inode)
+        ::unlink(name.constData());
+}
+
 QByteArray folderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     return slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
@@ -642,9 +649,7 @@ int SpareFiles::reopen(const Spare& spare, const QByteArray& targetPath, QByteAr
 void SpareFiles::clear() {
     std::lock_guard guard(m_lock);
     for (const Spare& spare : std::as_const(m_spares)) {
-        struct stat now {};
-        if (::lstat(spare.name.constData(), &now) == 0 && now.st_dev == spare.device && now.st_ino == spare.inode)
-            ::unlink(spare.name.constData());
+        unlinkIfStill(spare.name, spare.device, spare.inode);
     }
     m_spares.clear();
 }
@@ -674,9 +679,7 @@ void SpareFiles::keep(const QByteArray& name, int oldFile) {
     }
     // Not kept: it goes as a rename would have let it go. Only if the name still holds it: a
     // file someone else put in the old one's place stays, under the hidden name.
-    struct stat now {};
-    if (::lstat(name.constData(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
-        ::unlink(name.constData());
+    unlinkIfStill(name, held.st_dev, held.st_ino);
 }
 
 // Puts the temporary in the old file's place by swapping the two (the same atomic step for the
