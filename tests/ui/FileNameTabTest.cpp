@@ -271,7 +271,13 @@ TEST_F(FileNameTab, StopHalfwayKeepsWhatWasRenamed) {
     QObject::disconnect(c);
     ASSERT_TRUE(ended);
     EXPECT_EQ(asked, u8("Zastavit přejmenování"));
-    const int searched = results().table()->rowCount() - 1;
+    // The files gone through have a row each; a stop before the first file leaves the grid its
+    // one empty row.
+    int searched = 0;
+    for (int r = 1; r < results().table()->rowCount(); ++r) {
+        const QTableWidgetItem* item = results().table()->item(r, 0);
+        if (item && !item->text().isEmpty()) ++searched;
+    }
     ASSERT_LT(searched, 4000) << "the run should have stopped";
     EXPECT_EQ(text("vse_count"), QStringLiteral("(%1)").arg(searched));
     EXPECT_TRUE(window->logView()->toPlainText().contains(u8("PŘERUŠENO")));
