@@ -134,7 +134,8 @@ TEST_F(UpdateWindow, DownloadInstallRestartAndTheNextStart) {
     EXPECT_EQ(TempDir::read(data.file("prog/README.txt")), "hello");
     EXPECT_FALSE(QFileInfo::exists(data.file("QX_aktualizace.zip")));
     EXPECT_FALSE(QFileInfo::exists(data.file("quorvex-5.4.zip")));
-    waitUntil([&] { return QFileInfo::exists(program + ".ran"); });
+    // The started program writes its mark a moment after it creates the file.
+    waitUntil([&] { return TempDir::read(program + ".ran").endsWith('\n'); });
     EXPECT_EQ(TempDir::read(program + ".ran"), "0\n"); // started, without arguments
 
     // The next start: the real program in that place.
